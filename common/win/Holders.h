@@ -1,0 +1,150 @@
+// One tiny owner per Win32 resource kind. Each closes exactly what it holds.
+#pragma once
+
+#include <windows.h>
+
+#include <objbase.h>
+
+#include <utility>
+
+namespace win {
+
+// Kernel handle closed with CloseHandle; both null and INVALID_HANDLE_VALUE
+// mean "nothing held" because different APIs fail with different values.
+class Handle {
+public:
+    Handle() = default;
+    explicit Handle(HANDLE h) : h_(h) {}
+    Handle(Handle&& o) noexcept : h_(std::exchange(o.h_, nullptr)) {}
+    Handle& operator=(Handle&& o) noexcept {
+        if (this != &o) {
+            Reset(std::exchange(o.h_, nullptr));
+        }
+        return *this;
+    }
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    ~Handle() { Reset(); }
+
+    HANDLE Get() const { return h_; }
+    bool Valid() const { return h_ != nullptr && h_ != INVALID_HANDLE_VALUE; }
+    void Reset(HANDLE h = nullptr) {
+        if (Valid()) {
+            ::CloseHandle(h_);
+        }
+        h_ = h;
+    }
+    HANDLE Release() { return std::exchange(h_, nullptr); }
+
+private:
+    HANDLE h_ = nullptr;
+};
+
+// A library loaded with LoadLibrary and freed with FreeLibrary.
+class Library {
+public:
+    Library() = default;
+    explicit Library(const wchar_t* name) : h_(::LoadLibraryW(name)) {}
+    Library(const Library&) = delete;
+    Library& operator=(const Library&) = delete;
+    ~Library() {
+        if (h_) {
+            ::FreeLibrary(h_);
+        }
+    }
+    HMODULE Get() const { return h_; }
+    explicit operator bool() const { return h_ != nullptr; }
+    template <typename Fn>
+    Fn Proc(const char* name) const {
+        return h_ ? reinterpret_cast<Fn>(reinterpret_cast<void*>(::GetProcAddress(h_, name)))
+                  : nullptr;
+    }
+
+private:
+    HMODULE h_ = nullptr;
+};
+
+// A GDI object deleted with DeleteObject.
+template <typename T>
+class GdiObject {
+public:
+    explicit GdiObject(T obj = nullptr) : obj_(obj) {}
+    GdiObject(const GdiObject&) = delete;
+    GdiObject& operator=(const GdiObject&) = delete;
+    ~GdiObject() {
+        if (obj_) {
+            ::DeleteObject(obj_);
+        }
+    }
+    T Get() const { return obj_; }
+
+private:
+    T obj_;
+};
+
+// SelectObject for the lifetime of the scope.
+class ScopedSelect {
+public:
+    ScopedSelect(HDC dc, HGDIOBJ obj) : dc_(dc), old_(::SelectObject(dc, obj)) {}
+    ScopedSelect(const ScopedSelect&) = delete;
+    ScopedSelect& operator=(const ScopedSelect&) = delete;
+    ~ScopedSelect() { ::SelectObject(dc_, old_); }
+
+private:
+    HDC dc_;
+    HGDIOBJ old_;
+};
+
+// A window DC obtained with GetDC/GetWindowDC and given back with ReleaseDC.
+class WindowDC {
+public:
+    explicit WindowDC(HWND wnd, bool whole = false)
+        : wnd_(wnd), dc_(whole ? ::GetWindowDC(wnd) : ::GetDC(wnd)) {}
+    WindowDC(const WindowDC&) = delete;
+    WindowDC& operator=(const WindowDC&) = delete;
+    ~WindowDC() {
+        if (dc_) {
+            ::ReleaseDC(wnd_, dc_);
+        }
+    }
+    HDC Get() const { return dc_; }
+
+private:
+    HWND wnd_;
+    HDC dc_;
+};
+
+// A memory DC created with CreateCompatibleDC and deleted with DeleteDC.
+class MemoryDC {
+public:
+    explicit MemoryDC(HDC like) : dc_(::CreateCompatibleDC(like)) {}
+    MemoryDC(const MemoryDC&) = delete;
+    MemoryDC& operator=(const MemoryDC&) = delete;
+    ~MemoryDC() {
+        if (dc_) {
+            ::DeleteDC(dc_);
+        }
+    }
+    HDC Get() const { return dc_; }
+
+private:
+    HDC dc_;
+};
+
+// COM for the calling thread, apartment-threaded.
+class ScopedCom {
+public:
+    ScopedCom() : ok_(SUCCEEDED(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {}
+    ScopedCom(const ScopedCom&) = delete;
+    ScopedCom& operator=(const ScopedCom&) = delete;
+    ~ScopedCom() {
+        if (ok_) {
+            ::CoUninitialize();
+        }
+    }
+
+private:
+    bool ok_;
+};
+
+}  // namespace win

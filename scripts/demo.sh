@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Walks the product as far as it exists, under Wine: the stand-in host and
+# TarvoTest with the start-up handshake. Screenshots and a summary land in
+# build/demo/. Uses $DISPLAY when set, else a private Xvfb.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$root"
+
+bash scripts/setup.sh
+# shellcheck source=wine-env.sh
+source scripts/wine-env.sh
+trap norvix_wine_stop EXIT
+norvix_wine_start
+
+cmake --preset windows >/dev/null
+cmake --build --preset windows
+
+python3 scripts/demo_walk.py

@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Installs what the project needs on a Debian 12 machine (idempotent), then
+# builds the Windows dependency prefix (a no-op when it is complete).
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+
+packages=(
+  # native build and tests
+  g++ cmake ninja-build pkg-config clang libclang-rt-14-dev
+  googletest libgtest-dev libgmock-dev
+  zlib1g-dev libminizip-dev libpugixml-dev libjsoncpp-dev liblog4cplus-dev libutfcpp-dev
+  # Windows cross-build (posix thread model)
+  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+  mingw-w64-x86-64-dev
+  # Debian source packages of the Windows dependencies
+  dpkg-dev
+  # running the programs: Wine, a headless display, CJK fonts
+  wine wine64 xvfb x11-utils xauth fontconfig fonts-wqy-zenhei
+  # tools the scripts use (iconv comes with libc-bin)
+  python3 procps
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  [[ -z "$p" ]] && continue
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+if ((${#missing[@]})); then
+  echo "setup: installing ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+bash "$root/scripts/deps-windows.sh"

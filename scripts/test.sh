@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds both presets and runs every test through
+# ctest: the portable cores natively (sanitizers on), then everything
+# cross-compiled, with the Windows tests under Wine. Exits non-zero on any
+# failure.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$root"
+
+bash scripts/setup.sh
+
+# shellcheck source=wine-env.sh
+source scripts/wine-env.sh
+trap norvix_wine_stop EXIT
+norvix_wine_start
+
+cmake --preset native >/dev/null
+cmake --build --preset native
+cmake --preset windows >/dev/null
+cmake --build --preset windows
+
+mkdir -p build
+status=0
+ctest --preset native 2>&1 | tee build/ctest-native.log || status=1
+ctest --preset windows 2>&1 | tee build/ctest-windows.log || status=1
+
+# One closing line over both runs.
+python3 - build/ctest-native.log build/ctest-windows.log <<'PY'
+import re, sys
+passed = failed = 0
+for path in sys.argv[1:]:
+    m = re.search(r"(\d+)% tests passed, (\d+) tests? failed out of (\d+)", open(path).read())
+    if m:
+        failed += int(m.group(2))
+        passed += int(m.group(3)) - int(m.group(2))
+print(f"ctest: {passed} passed, {failed} failed")
+PY
+exit "$status"

@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# Wine environment of the tests and the demo. Source it, then call
+# norvix_wine_start (and norvix_wine_stop when done, e.g. from a trap):
+#   - a private WINEPREFIX under build/, initialised once, with no prompt for
+#     the .NET runtime or the browser engine, CJK fonts standing in for
+#     "宋体" and "微软雅黑", and no crash dialog;
+#   - an Xvfb display on a free number when $DISPLAY is unset.
+# Run as a command, "scripts/wine-env.sh init" only prepares the prefix.
+# Only what this script started is stopped: its Xvfb by pid, and the
+# wineserver of its own prefix.
+
+NORVIX_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+export WINEPREFIX="${NORVIX_WINEPREFIX:-$NORVIX_ROOT/build/wineprefix}"
+export WINEARCH=win64
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree=;mshtml="
+# Wine turns Unix arguments and file names into UTF-16 by the locale.
+export LANG=C.UTF-8
+export LC_ALL=C.UTF-8
+
+norvix_cjk_font() {
+  fc-list : family 2>/dev/null | grep -m1 -oE 'WenQuanYi Zen Hei|Noto Sans CJK SC' ||
+    echo "WenQuanYi Zen Hei"
+}
+
+norvix_wine_init_prefix() {
+  local stamp="$WINEPREFIX/.norvix-ready"
+  [[ -f "$stamp" ]] && return 0
+  mkdir -p "$WINEPREFIX"
+  echo "wine-env: initialising $WINEPREFIX" >&2
+  wineboot -i >/dev/null 2>&1
+  local font reg
+  font="$(norvix_cjk_font)"
+  reg="$(mktemp --suffix=.reg)"
+  {
+    printf 'Windows Registry Editor Version 5.00\r\n\r\n'
+    printf '[HKEY_CURRENT_USER\\Software\\Wine\\Fonts\\Replacements]\r\n'
+    for face in "宋体" "新宋体" "微软雅黑" "SimSun" "NSimSun" "Microsoft YaHei"; do
+      printf '"%s"="%s"\r\n' "$face" "$font"
+    done
+    printf '\r\n[HKEY_CURRENT_USER\\Software\\Wine\\WineDbg]\r\n'
+    printf '"ShowCrashDialog"=dword:00000000\r\n\r\n'
+  } | iconv -f UTF-8 -t UTF-16LE | { printf '\xff\xfe'; cat; } >"$reg"
+  wine regedit /S "$(winepath -w "$reg")" >/dev/null 2>&1
+  rm -f "$reg"
+  wineserver -w
+  touch "$stamp"
+}
+
+norvix_xvfb_start() {
+  [[ -n "${DISPLAY:-}" ]] && return 0
+  local n
+  for n in $(seq 90 140); do
+    [[ -e "/tmp/.X11-unix/X$n" || -e "/tmp/.X$n-lock" ]] && continue
+    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+    NORVIX_XVFB_PID=$!
+    local i
+    for i in $(seq 1 100); do
+      [[ -e "/tmp/.X11-unix/X$n" ]] && break
+      sleep 0.05
+    done
+    if kill -0 "$NORVIX_XVFB_PID" 2>/dev/null; then
+      export DISPLAY=":$n"
+      export NORVIX_XVFB_PID
+      return 0
+    fi
+  done
+  echo "wine-env: could not start Xvfb" >&2
+  return 1
+}
+
+norvix_wine_start() {
+  norvix_wine_init_prefix
+  norvix_xvfb_start
+}
+
+norvix_wine_stop() {
+  wineserver -k >/dev/null 2>&1 || true
+  if [[ -n "${NORVIX_XVFB_PID:-}" ]]; then
+    kill "$NORVIX_XVFB_PID" 2>/dev/null || true
+    wait "$NORVIX_XVFB_PID" 2>/dev/null || true
+    unset NORVIX_XVFB_PID DISPLAY
+  fi
+}
+
+if [[ "${BASH_SOURCE[0]}" == "$0" ]]; then
+  case "${1:-}" in
+    init) norvix_wine_init_prefix ;;
+    *) echo "usage: source scripts/wine-env.sh, or scripts/wine-env.sh init" >&2; exit 2 ;;
+  esac
+fi

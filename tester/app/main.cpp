@@ -1,0 +1,64 @@
+// Entry of TarvoTest: log, single instance, crash policy, main window and
+// message loop.
+#include <windows.h>
+
+#include "AppConfig.h"
+#include "DumpReport.h"
+#include "Log.h"
+#include "ui/MainWnd.h"
+#include "win/Holders.h"
+
+namespace {
+
+constexpr int kIconResource = 101;
+
+// A second tester only brings the first one's window to the front.
+void ActivateFirstInstance() {
+    HWND first = ::FindWindowW(nullptr, CMainWnd::kTitle);
+    if (!first) {
+        return;
+    }
+    HWND popup = ::GetLastActivePopup(first);
+    if (::IsIconic(first)) {
+        ::ShowWindow(first, SW_RESTORE);
+    }
+    ::ShowWindow(first, SW_SHOW);
+    ::SetForegroundWindow(popup ? popup : first);
+}
+
+}  // namespace
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
+    tester::StartLogging();
+    tester::SetLogThreshold(tester::ConfiguredLogLevel());
+    LogDebug(L"应用启动");
+
+    win::Handle mutex(::CreateMutexW(nullptr, FALSE, CMainWnd::kTitle));
+    if (::GetLastError() == ERROR_ALREADY_EXISTS) {
+        ActivateFirstInstance();
+        return 0;
+    }
+
+    {
+        win::ScopedCom com;
+        InstallCrashPolicy();
+
+        LogDebug(L"创建主窗口");
+        CMainWnd mainWnd;
+        if (mainWnd.Create(instance)) {
+            mainWnd.CenterWindow();
+            mainWnd.SetIcon(instance, kIconResource);
+            ::ShowWindow(mainWnd.GetHWND(), SW_SHOW);
+            ::SetFocus(mainWnd.GetHWND());
+
+            LogDebug(L"进入消息循环");
+            MSG msg;
+            while (::GetMessageW(&msg, nullptr, 0, 0) > 0) {
+                ::TranslateMessage(&msg);
+                ::DispatchMessageW(&msg);
+            }
+        }
+        LogDebug(L"应用退出");
+    }
+    return 0;
+}

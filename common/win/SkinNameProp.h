@@ -1,7 +1,13 @@
-// Every skinned window carries its skin element name in a window property so
-// that test tools in another process can find controls by name. The value is
-// a global atom because a property holds only a handle-sized number.
+// The skin engine tags every window it creates with its element name so that
+// tools in another process (uidriver, tests) can find controls by name. The
+// name lives in a window property holding a global atom: a property holds
+// only a handle-sized number, and both properties and global atoms can be
+// read from any process on the desktop, unlike window memory.
 #pragma once
+
+#ifndef _WIN32
+#error "SkinNameProp.h is Windows-only"
+#endif
 
 #include <windows.h>
 
@@ -11,32 +17,38 @@ namespace win {
 
 inline constexpr wchar_t kSkinNameProp[] = L"NorvixSkinName";
 
-inline void SetSkinNameProp(HWND wnd, const wchar_t* name) {
-    if (!name || !*name) {
-        return;
-    }
-    ATOM atom = ::GlobalAddAtomW(name);
-    if (atom) {
-        ::SetPropW(wnd, kSkinNameProp, reinterpret_cast<HANDLE>(static_cast<UINT_PTR>(atom)));
-    }
-}
-
-// Called when the window is destroyed, so the atom's reference is dropped.
+// Global atoms are reference counted and outlive the process that added them:
+// a named window gives its name back in WM_NCDESTROY.
 inline void RemoveSkinNameProp(HWND wnd) {
-    ATOM atom = static_cast<ATOM>(reinterpret_cast<UINT_PTR>(::RemovePropW(wnd, kSkinNameProp)));
+    const auto atom =
+        static_cast<ATOM>(reinterpret_cast<UINT_PTR>(::RemovePropW(wnd, kSkinNameProp)));
     if (atom) {
         ::GlobalDeleteAtom(atom);
     }
 }
 
+// An empty name leaves the window unnamed.
+inline void SetSkinNameProp(HWND wnd, const wchar_t* name) {
+    RemoveSkinNameProp(wnd);  // renaming must not leak the previous atom
+    if (!name || !*name) {
+        return;
+    }
+    const ATOM atom = ::GlobalAddAtomW(name);
+    if (atom &&
+        !::SetPropW(wnd, kSkinNameProp, reinterpret_cast<HANDLE>(static_cast<UINT_PTR>(atom)))) {
+        ::GlobalDeleteAtom(atom);
+    }
+}
+
+// Empty when the window has no skin name.
 inline std::wstring GetSkinNameProp(HWND wnd) {
-    ATOM atom = static_cast<ATOM>(reinterpret_cast<UINT_PTR>(::GetPropW(wnd, kSkinNameProp)));
+    const auto atom = static_cast<ATOM>(reinterpret_cast<UINT_PTR>(::GetPropW(wnd, kSkinNameProp)));
     if (!atom) {
         return {};
     }
-    wchar_t buf[256] = {};
-    UINT n = ::GlobalGetAtomNameW(atom, buf, 256);
-    return std::wstring(buf, n);
+    wchar_t name[256] = {};  // atom names have at most 255 characters
+    const UINT length = ::GlobalGetAtomNameW(atom, name, 256);
+    return std::wstring(name, length);
 }
 
 }  // namespace win

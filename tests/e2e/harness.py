@@ -1,0 +1,197 @@
+"""Runs the Windows programs under Wine for end-to-end tests and the demo.
+
+Every process started here is remembered and killed by pid when the test
+ends; nothing else is ever stopped. Paths of the built programs come from
+the environment that ctest sets (NORVIX_EXE_<NAME>), with the Windows build
+directory as fallback.
+"""
+import atexit
+import json
+import os
+import re
+import shutil
+import subprocess
+import time
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parents[2]
+BUILD = Path(os.environ.get("NORVIX_WINDOWS_BUILD", ROOT / "build" / "windows"))
+ARTIFACTS = Path(os.environ.get("NORVIX_ARTIFACTS", ROOT / "build" / "artifacts"))
+
+TESTER_TITLE = "Norvix宽带测速器"
+HOST_TITLE = "Norvix自助宽带客户端"
+
+_FALLBACK = {
+    "TARVOTEST": "tester/TarvoTest.exe",
+    "HOSTSTUB": "tools/hoststub/Tarvo.exe",
+    "BUGREPORT": "tools/bugreport/BugReport.exe",
+    "UIDRIVER": "tools/uidriver/uidriver.exe",
+    "CRASHPROBE": "tests/tester/CrashProbe.exe",
+}
+
+
+def exe(name):
+    """Path of a built Windows program by its short name (e.g. TARVOTEST)."""
+    env = os.environ.get("NORVIX_EXE_" + name)
+    return Path(env) if env else BUILD / _FALLBACK[name]
+
+
+def win_path(path):
+    """The Windows form of a Unix path (Wine maps / to drive Z:)."""
+    return "Z:" + str(Path(path).resolve()).replace("/", "\\")
+
+
+def unix_path(windows_path):
+    """The Unix form of a Windows path inside the Wine prefix or on Z:."""
+    p = windows_path.strip('"')
+    drive, rest = p[0].upper(), p[2:].replace("\\", "/")
+    if drive == "Z":
+        return Path(rest)
+    prefix = Path(os.environ["WINEPREFIX"])
+    return prefix / ("drive_" + drive.lower()) / rest.lstrip("/")
+
+
+_XVFB = None
+
+
+def ensure_environment():
+    """Wine settings, an initialised prefix and a display, for runs outside
+    scripts/test.sh (e.g. ctest started by hand)."""
+    global _XVFB
+    os.environ.setdefault("WINEPREFIX", str(ROOT / "build" / "wineprefix"))
+    os.environ.setdefault("WINEDEBUG", "-all")
+    os.environ.setdefault("WINEDLLOVERRIDES", "mscoree=;mshtml=")
+    os.environ["LANG"] = os.environ["LC_ALL"] = "C.UTF-8"
+    if not (Path(os.environ["WINEPREFIX"]) / ".norvix-ready").exists():
+        subprocess.run(["bash", str(ROOT / "scripts" / "wine-env.sh"), "init"], check=True)
+    if not os.environ.get("DISPLAY") and _XVFB is None:
+        for n in range(150, 200):
+            if Path(f"/tmp/.X11-unix/X{n}").exists() or Path(f"/tmp/.X{n}-lock").exists():
+                continue
+            _XVFB = subprocess.Popen(["Xvfb", f":{n}", "-screen", "0", "1280x1024x24",
+                                      "-nolisten", "tcp"], stdout=subprocess.DEVNULL,
+                                     stderr=subprocess.DEVNULL)
+            deadline = time.monotonic() + 5
+            while time.monotonic() < deadline and not Path(f"/tmp/.X11-unix/X{n}").exists():
+                time.sleep(0.05)
+            os.environ["DISPLAY"] = f":{n}"
+            atexit.register(_stop_xvfb)
+            break
+
+
+def _stop_xvfb():
+    if _XVFB is not None and _XVFB.poll() is None:
+        _XVFB.kill()
+        _XVFB.wait(5)
+
+
+class Proc:
+    """A Windows program started under Wine, killed by pid on close()."""
+
+    def __init__(self, program, args=(), cwd=None):
+        self.program = Path(program)
+        self.popen = subprocess.Popen(["wine", str(self.program), *args],
+                                      cwd=str(cwd or self.program.parent),
+                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def wait(self, timeout):
+        """Exit code, or None when the program is still running."""
+        try:
+            return self.popen.wait(timeout)
+        except subprocess.TimeoutExpired:
+            return None
+
+    def running(self):
+        return self.popen.poll() is None
+
+    def close(self):
+        if self.popen.poll() is None:
+            self.popen.kill()
+            self.popen.wait(10)
+
+
+class UiDriver:
+    """Thin wrapper of tools/uidriver."""
+
+    def __init__(self):
+        self.program = exe("UIDRIVER")
+
+    def run(self, *args, timeout=60):
+        result = subprocess.run(["wine", str(self.program), *map(str, args)],
+                                capture_output=True, timeout=timeout)
+        return result.returncode, result.stdout.decode("utf-8", "replace").strip()
+
+    def find(self, title, timeout_ms=20000):
+        code, out = self.run("find", "--title", title, "--timeout", timeout_ms)
+        return int(out, 16) if code == 0 and out else None
+
+    def state(self, title, timeout_ms=5000):
+        code, out = self.run("state", "--title", title, "--timeout", timeout_ms)
+        return json.loads(out) if code == 0 and out else None
+
+    def screenshot(self, title, path):
+        Path(path).parent.mkdir(parents=True, exist_ok=True)
+        code, _ = self.run("screenshot", "--title", title, "--out", win_path(path))
+        return code == 0
+
+    def command(self, name, title, *extra):
+        code, _ = self.run(name, "--title", title, *extra)
+        return code == 0
+
+
+class Installation:
+    """A fresh installation directory holding copies of the programs."""
+
+    def __init__(self, name, programs=("TARVOTEST", "HOSTSTUB", "BUGREPORT")):
+        self.dir = ARTIFACTS / name / "install"
+        if self.dir.exists():
+            shutil.rmtree(self.dir)
+        self.dir.mkdir(parents=True)
+        for p in programs:
+            shutil.copy2(exe(p), self.dir / exe(p).name)
+
+    def path(self, name):
+        return self.dir / name
+
+    def write_ini(self, name, sections):
+        lines = []
+        for section, values in sections.items():
+            lines.append(f"[{section}]")
+            lines += [f"{k}={v}" for k, v in values.items()]
+        # Profile files are read in the ANSI code page unless they carry a
+        # UTF-16 byte order mark; UTF-16 keeps every character intact.
+        text = "\r\n".join(lines) + "\r\n"
+        (self.dir / name).write_bytes(b"\xff\xfe" + text.encode("utf-16-le"))
+
+    def read_jsonl(self, name):
+        p = self.dir / name
+        if not p.exists():
+            return []
+        return [json.loads(line) for line in p.read_text("utf-8").splitlines() if line.strip()]
+
+
+def wait_until(predicate, timeout, interval=0.1):
+    """Polls predicate until it returns a true value or timeout seconds pass."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value or time.monotonic() >= deadline:
+            return value
+        time.sleep(interval)
+
+
+LOG_LINE = re.compile(
+    r"^(?P<date>\d{2}-\d{2}-\d{2}) (?P<time>\d{2}:\d{2}:\d{2}):(?P<ms>\d{3}(?:\.\d+)?)"
+    r"\|(?P<thread>[^|]+)\|(?P<logger>.{16,}?)\|(?P<message>.*)$")
+
+
+def read_log(path):
+    """Parsed lines of the tester's Log file (UTF-8)."""
+    p = Path(path)
+    if not p.exists():
+        return None
+    out = []
+    for line in p.read_text("utf-8", "replace").splitlines():
+        m = LOG_LINE.match(line)
+        out.append(m.groupdict() if m else {"raw": line})
+    return out

@@ -1,0 +1,51 @@
+// Carries out one uidriver command against a window of another process.
+#pragma once
+
+#include "Options.h"
+#include "WindowLookup.h"
+
+#include <windows.h>
+
+#include <string>
+
+namespace uidriver {
+
+class Driver {
+public:
+    explicit Driver(const Options& options);
+
+    // Prints the command's output, or one line on stderr, and returns the
+    // process exit code.
+    int Run();
+
+private:
+    void Execute();
+
+    void Find();
+    void State();
+    void List();
+    void Click();
+    void Type();
+    void Text();
+    void WaitText();
+    void WaitGone();
+    void Screenshot();
+    void ShowAndPrint(int showCommand);
+    void Activate();
+    void Key();
+
+    // Wait for the top-level window, or throw Failure.
+    HWND RequireWindow();
+    // The selected descendant (waiting for it), or the window itself when
+    // the command was given no child selector.
+    HWND RequireTarget(HWND top);
+
+    // Time granted to a window to answer a sent message.
+    DWORD AnswerTimeoutMs() const;
+    std::wstring WindowDescription() const;
+
+    const Options& options_;
+    Deadline deadline_;
+};
+
+}  // namespace uidriver

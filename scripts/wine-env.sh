@@ -72,6 +72,11 @@ norvix_xvfb_start() {
 norvix_wine_start() {
   norvix_wine_init_prefix
   norvix_xvfb_start
+  # Start the prefix's server and background services now, detached from
+  # our output: services started by a test program would inherit its
+  # standard handles and keep the caller's pipes open after it ends.
+  wineserver -p >/dev/null 2>&1 </dev/null
+  wine wineboot >/dev/null 2>&1 </dev/null || true
 }
 
 norvix_wine_stop() {

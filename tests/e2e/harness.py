@@ -11,6 +11,7 @@ import os
 import re
 import shutil
 import subprocess
+import tempfile
 import time
 from pathlib import Path
 
@@ -117,9 +118,20 @@ class UiDriver:
         self.program = exe("UIDRIVER")
 
     def run(self, *args, timeout=60):
-        result = subprocess.run(["wine", str(self.program), *map(str, args)],
-                                capture_output=True, timeout=timeout)
-        return result.returncode, result.stdout.decode("utf-8", "replace").strip()
+        # Output goes through files, not pipes: the first Wine program of a
+        # session starts Wine's background services, which inherit its
+        # standard handles and would keep a pipe open long after it ends.
+        with tempfile.TemporaryFile() as out:
+            proc = subprocess.Popen(["wine", str(self.program), *map(str, args)],
+                                    stdout=out, stderr=subprocess.DEVNULL)
+            try:
+                code = proc.wait(timeout)
+            except subprocess.TimeoutExpired:
+                proc.kill()
+                proc.wait(10)
+                raise
+            out.seek(0)
+            return code, out.read().decode("utf-8", "replace").strip()
 
     def find(self, title, timeout_ms=20000):
         code, out = self.run("find", "--title", title, "--timeout", timeout_ms)
@@ -195,3 +207,15 @@ def read_log(path):
         m = LOG_LINE.match(line)
         out.append(m.groupdict() if m else {"raw": line})
     return out
+
+
+def log_time(line):
+    """Time of day of a parsed log line, in seconds."""
+    hh, mm, ss = (int(x) for x in line["time"].split(":"))
+    return hh * 3600 + mm * 60 + ss + float(line["ms"]) / 1000
+
+
+def record_time(record):
+    """Time of day of a stand-in's JSON record ("...THH:MM:SS.mmm"), in seconds."""
+    hh, mm, rest = record["time"].split("T")[1].split(":")
+    return int(hh) * 3600 + int(mm) * 60 + float(rest)

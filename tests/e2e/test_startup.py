@@ -115,34 +115,39 @@ class StartupTest(unittest.TestCase):
         cases = [(None, True), ("go", True), ("hold", True), ("never", False)]
         for mode, starts in cases:
             with self.subTest(host=mode):
-                run = self.run_tester(f"handshake_{mode or 'nohost'}", log_level="INFO",
-                                      host_mode=mode, release_after=1500)
-                run.start_tester()
-                if starts:
-                    self.assertTrue(h.wait_until(lambda: START_LINE in run.messages(), 20))
-                else:
-                    # Held: the tester waits on its first page, indefinitely.
-                    self.assertTrue(h.wait_until(lambda: run.host_records() and any(
-                        r.get("name") == "GetSpeedStatus" for r in run.host_records()), 20))
-                    time.sleep(4)
-                    self.assertNotIn(START_LINE, run.messages())
-                    self.assertTrue(run.tester.running())
-                run.screenshot("page")
-                if mode:
-                    asks = [r for r in run.host_records() if r.get("name") == "GetSpeedStatus"]
-                    self.assertEqual(len(asks), 1)
-                    self.assertEqual(int(asks[0]["wparam"], 16), run.hwnd)
-                    self.assertEqual(int(asks[0]["reply"], 16), 0 if mode == "go" else 0x1234)
-                if mode == "hold":
-                    post = [r for r in run.host_records() if r.get("event") == "post"]
-                    self.assertEqual(len(post), 1)
-                    self.assertTrue(post[0]["ok"])
-                    started = [line for line in run.log() if line.get("message") == START_LINE]
-                    # The tester starts only after the host's release.
-                    self.assertGreaterEqual(started[0]["time"] + "." + started[0]["ms"],
-                                            post[0]["time"][11:19] + "." + post[0]["time"][20:])
-                self.assertEqual(run.close_tester(), 0)
+                run = TesterRun(f"handshake_{mode or 'nohost'}", log_level="INFO",
+                                host_mode=mode, release_after=1500)
+                try:
+                    self.check_handshake(run, mode, starts)
+                finally:
+                    # The next case needs the single-instance mutex free.
+                    run.close()
 
+    def check_handshake(self, run, mode, starts):
+        run.start_tester()
+        if starts:
+            self.assertTrue(h.wait_until(lambda: START_LINE in run.messages(), 20))
+        else:
+            # Held: the tester waits on its first page, indefinitely.
+            self.assertTrue(h.wait_until(lambda: any(
+                r.get("name") == "GetSpeedStatus" for r in run.host_records()), 20))
+            time.sleep(4)
+            self.assertNotIn(START_LINE, run.messages())
+            self.assertTrue(run.tester.running())
+        run.screenshot("page")
+        if mode:
+            asks = [r for r in run.host_records() if r.get("name") == "GetSpeedStatus"]
+            self.assertEqual(len(asks), 1)
+            self.assertEqual(int(asks[0]["wparam"], 16), run.hwnd)
+            self.assertEqual(int(asks[0]["reply"], 16), 0 if mode == "go" else 0x1234)
+        if mode == "hold":
+            post = [r for r in run.host_records() if r.get("event") == "post"]
+            self.assertEqual(len(post), 1)
+            self.assertTrue(post[0]["ok"])
+            started = next(line for line in run.log() if line.get("message") == START_LINE)
+            # The tester starts only after the host's release.
+            self.assertGreaterEqual(h.log_time(started), h.record_time(post[0]))
+        self.assertEqual(run.close_tester(), 0)
 
 if __name__ == "__main__":
     unittest.main()

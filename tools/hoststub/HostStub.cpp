@@ -106,8 +106,7 @@ Config LoadConfig(int argc, wchar_t** argv) {
     wchar_t buf[MAX_PATH] = {};
     ::GetPrivateProfileStringW(L"hoststub", L"speed_status", L"go", buf, MAX_PATH, ini.c_str());
     c.speedStatus = buf;
-    c.releaseAfterMs =
-        ::GetPrivateProfileIntW(L"hoststub", L"release_after_ms", 1000, ini.c_str());
+    c.releaseAfterMs = ::GetPrivateProfileIntW(L"hoststub", L"release_after_ms", 1000, ini.c_str());
     ::GetPrivateProfileStringW(L"hoststub", L"record", L"", buf, MAX_PATH, ini.c_str());
     c.recordPath = buf;
     for (int i = 1; i < argc; ++i) {
@@ -169,8 +168,8 @@ LRESULT CALLBACK WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     if (msg >= 0xC000 && msg <= 0xFFFF) {
         wchar_t name[256] = {};
         if (::GetClipboardFormatNameW(msg, name, 256) > 0) {
-            Record("\"event\":\"message\",\"name\":" + JsonString(name) + ",\"wparam\":" +
-                   Hex(wp) + ",\"lparam\":" + Hex(static_cast<UINT_PTR>(lp)));
+            Record("\"event\":\"message\",\"name\":" + JsonString(name) + ",\"wparam\":" + Hex(wp) +
+                   ",\"lparam\":" + Hex(static_cast<UINT_PTR>(lp)));
         }
     }
     return ::DefWindowProcW(hwnd, msg, wp, lp);

@@ -23,28 +23,45 @@ norvix_cjk_font() {
     echo "WenQuanYi Zen Hei"
 }
 
+# Bump when the prefix settings below change, so existing prefixes get them.
+NORVIX_PREFIX_VERSION=2
+
+# REG_MULTI_SZ value in .reg syntax: hex(7) of the UTF-16 strings.
+norvix_reg_multi_sz() {
+  printf '%s\0\0' "$1" | iconv -f UTF-8 -t UTF-16LE | od -An -tx1 -v |
+    tr -s ' \n' ',' | sed 's/^,//; s/,$//'
+}
+
 norvix_wine_init_prefix() {
   local stamp="$WINEPREFIX/.norvix-ready"
-  [[ -f "$stamp" ]] && return 0
+  [[ "$(cat "$stamp" 2>/dev/null)" == "$NORVIX_PREFIX_VERSION" ]] && return 0
   mkdir -p "$WINEPREFIX"
   echo "wine-env: initialising $WINEPREFIX" >&2
-  wineboot -i >/dev/null 2>&1
-  local font reg
+  wineboot -i >/dev/null 2>&1 </dev/null
+  local font reg link
   font="$(norvix_cjk_font)"
+  link="$(norvix_reg_multi_sz "wqy-zenhei.ttc,$font")"
   reg="$(mktemp --suffix=.reg)"
   {
     printf 'Windows Registry Editor Version 5.00\r\n\r\n'
+    # The skins name these faces; draw them with the CJK font.
     printf '[HKEY_CURRENT_USER\\Software\\Wine\\Fonts\\Replacements]\r\n'
     for face in "宋体" "新宋体" "微软雅黑" "SimSun" "NSimSun" "Microsoft YaHei"; do
       printf '"%s"="%s"\r\n' "$face" "$font"
     done
+    # Standard dialogs and controls use the system faces: link the CJK font
+    # behind them so Chinese text in them is not drawn as boxes.
+    printf '\r\n[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows NT\\CurrentVersion\\FontLink\\SystemLink]\r\n'
+    for face in "Tahoma" "MS Shell Dlg" "MS Shell Dlg 2" "Microsoft Sans Serif" "Segoe UI"; do
+      printf '"%s"=hex(7):%s\r\n' "$face" "$link"
+    done
     printf '\r\n[HKEY_CURRENT_USER\\Software\\Wine\\WineDbg]\r\n'
     printf '"ShowCrashDialog"=dword:00000000\r\n\r\n'
   } | iconv -f UTF-8 -t UTF-16LE | { printf '\xff\xfe'; cat; } >"$reg"
-  wine regedit /S "$(winepath -w "$reg")" >/dev/null 2>&1
+  wine regedit /S "$(winepath -w "$reg")" >/dev/null 2>&1 </dev/null
   rm -f "$reg"
   wineserver -w
-  touch "$stamp"
+  echo "$NORVIX_PREFIX_VERSION" >"$stamp"
 }
 
 norvix_xvfb_start() {

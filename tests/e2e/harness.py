@@ -63,8 +63,8 @@ def ensure_environment():
     os.environ.setdefault("WINEDEBUG", "-all")
     os.environ.setdefault("WINEDLLOVERRIDES", "mscoree=;mshtml=")
     os.environ["LANG"] = os.environ["LC_ALL"] = "C.UTF-8"
-    if not (Path(os.environ["WINEPREFIX"]) / ".norvix-ready").exists():
-        subprocess.run(["bash", str(ROOT / "scripts" / "wine-env.sh"), "init"], check=True)
+    # Returns at once when the prefix is current.
+    subprocess.run(["bash", str(ROOT / "scripts" / "wine-env.sh"), "init"], check=True)
     if not os.environ.get("DISPLAY") and _XVFB is None:
         for n in range(150, 200):
             if Path(f"/tmp/.X11-unix/X{n}").exists() or Path(f"/tmp/.X{n}-lock").exists():

@@ -7,13 +7,17 @@ import sys
 import tempfile
 import threading
 
+from .nodes import TestNodeService
 from .recorder import Recorder
 from .scenario import ScenarioError, load_scenario
 from .server import EchoService, RefServer
+from .speedtest import SpeedTestService
 
 # Every service the command line can enable, known by its `name`.
 SERVICES = (
     EchoService,
+    SpeedTestService,
+    TestNodeService,
 )
 
 

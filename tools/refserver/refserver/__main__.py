@@ -12,12 +12,14 @@ from .recorder import Recorder
 from .scenario import ScenarioError, load_scenario
 from .server import EchoService, RefServer
 from .speedtest import SpeedTestService
+from .update import UpdateService
 
 # Every service the command line can enable, known by its `name`.
 SERVICES = (
     EchoService,
     SpeedTestService,
     TestNodeService,
+    UpdateService,
 )
 
 

@@ -147,4 +147,32 @@ private:
     bool ok_;
 };
 
+// A COM interface pointer released when the holder goes.
+template <typename T>
+class ComPtr {
+public:
+    ComPtr() = default;
+    ComPtr(const ComPtr&) = delete;
+    ComPtr& operator=(const ComPtr&) = delete;
+    ~ComPtr() {
+        if (p_) {
+            p_->Release();
+        }
+    }
+    T* Get() const { return p_; }
+    T* operator->() const { return p_; }
+    // For out-parameters of calls that hand over a new reference.
+    T** Put() {
+        if (p_) {
+            p_->Release();
+            p_ = nullptr;
+        }
+        return &p_;
+    }
+    void** PutVoid() { return reinterpret_cast<void**>(Put()); }
+
+private:
+    T* p_ = nullptr;
+};
+
 }  // namespace win

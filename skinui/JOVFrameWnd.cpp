@@ -1,0 +1,140 @@
+#include "JOVFrameWnd.h"
+
+#include <algorithm>
+
+#include "JOVDialog.h"
+#include "JOVDraw.h"
+#include "JOVSkinElement.h"
+
+CJOVFrameWnd::~CJOVFrameWnd() {
+    skinui::FreeBackgroundCache(cacheDC_, cacheBitmap_, cacheOld_);
+}
+
+HWND CJOVFrameWnd::Create(HWND owner, const CJOVSkinElement* element) {
+    element_ = element;
+    ParseAttributes(element);
+    const int w = std::clamp(size_.first, 0, skinui::kMaxSkinCoordinate);
+    const int h = std::clamp(size_.second, 0, skinui::kMaxSkinCoordinate);
+    return CreateNative(WS_EX_APPWINDOW, WS_MINIMIZEBOX | WS_CLIPCHILDREN, owner, 0, 0, w, h);
+}
+
+void CJOVFrameWnd::CenterWindow() {
+    if (hwnd_) {
+        skinui::CenterOverOwner(hwnd_);
+    }
+}
+
+void CJOVFrameWnd::Paint() {
+    PAINTSTRUCT ps;
+    const HDC dc = ::BeginPaint(hwnd_, &ps);
+    const RECT client = ClientRect();
+    skinui::PaintBuffer buffer(dc, client.right, client.bottom);
+    if (buffer.Valid()) {
+        const HDC mem = buffer.Get();
+        if (bgColor_) {
+            skinui::FillColor(mem, client, bgColor_);
+        }
+        if (!cacheTried_) {
+            cacheTried_ = true;
+            skinui::RenderBackgroundCache(dc, bgImage_, cacheDC_, cacheBitmap_, cacheOld_,
+                                          cacheWidth_, cacheHeight_);
+        }
+        if (cacheDC_) {
+            skinui::BlitGrid(mem, cacheDC_, cacheWidth_, cacheHeight_, client, grid_);
+        }
+        DrawIcon(mem, client);
+        if (!title_.empty()) {
+            const RECT box = skinui::ToRect(
+                skinui::LayoutRect(skinui::ToSkinRect(client), titleSize_, titlePosition_));
+            skinui::DrawSingleLine(mem, title_, box, StateFont(), StateColor(), 0x40035);
+        }
+        const bool first = !backgroundDC_;
+        StoreBackground(mem, client.right, client.bottom);
+        ::BitBlt(dc, 0, 0, client.right, client.bottom, mem, 0, 0, SRCCOPY);
+        if (first) {
+            ::RedrawWindow(hwnd_, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
+        }
+    }
+    ::EndPaint(hwnd_, &ps);
+}
+
+LRESULT CJOVFrameWnd::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+    switch (msg) {
+        case WM_CREATE: {
+            LONG_PTR style = ::GetWindowLongPtrW(hwnd_, GWL_STYLE);
+            style =
+                (style & ~static_cast<LONG_PTR>(WS_CAPTION)) | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
+            ::SetWindowLongPtrW(hwnd_, GWL_STYLE, style);
+            OnCreate();
+            return 0;
+        }
+        case WM_SIZE:
+            width_ = LOWORD(lParam);
+            height_ = HIWORD(lParam);
+            OnSize(static_cast<UINT>(wParam), width_, height_);
+            if (wParam != SIZE_MINIMIZED) {
+                SetRoundRegion(width_, height_);
+            }
+            return 0;
+        case WM_PAINT:
+            Paint();
+            return 0;
+        case WM_ERASEBKGND:
+            return 1;
+        case WM_GETMINMAXINFO: {
+            auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
+            info->ptMaxSize = {
+                ::GetSystemMetrics(SM_CXFULLSCREEN),
+                ::GetSystemMetrics(SM_CYFULLSCREEN) + ::GetSystemMetrics(SM_CYCAPTION)};
+            info->ptMaxPosition = {0, 0};
+            info->ptMinTrackSize = {std::clamp(size_.first, 0, skinui::kMaxSkinCoordinate),
+                                    std::clamp(size_.second, 0, skinui::kMaxSkinCoordinate)};
+            return 0;
+        }
+        case WM_NCCALCSIZE:
+            return 1;
+        case WM_NCHITTEST:
+            if (resizable_) {
+                RECT r{};
+                ::GetWindowRect(hwnd_, &r);
+                return static_cast<LRESULT>(
+                    skinui::FrameHitTest(skinui::ToSkinRect(r), static_cast<short>(LOWORD(lParam)),
+                                         static_cast<short>(HIWORD(lParam))));
+            }
+            break;
+        case WM_NCPAINT:
+        case WM_DESTROY:
+            return 0;
+        case WM_NCACTIVATE:
+            if (!::IsIconic(hwnd_)) {
+                return wParam ? FALSE : TRUE;
+            }
+            break;
+        case WM_LBUTTONDBLCLK:
+            if (resizable_) {
+                ::ShowWindow(hwnd_, ::IsZoomed(hwnd_) ? SW_RESTORE : SW_MAXIMIZE);
+            }
+            return 0;
+        case WM_LBUTTONDOWN:
+            skinui::StartCaptionDrag(hwnd_, lParam);
+            return 0;
+        case WM_SYSCOMMAND:
+            if ((wParam & 0xFFF0) == SC_CLOSE) {
+                OnClose();
+                return 0;
+            }
+            break;
+        case WM_COMMAND:
+            if (lParam != 0) {
+                if (HIWORD(wParam) == 0) {
+                    OnClick(reinterpret_cast<HWND>(lParam));
+                } else if (HIWORD(wParam) == 5) {
+                    OnDoubleClick(reinterpret_cast<HWND>(lParam));
+                }
+            }
+            return 0;
+        default:
+            break;
+    }
+    return CJOVWnd::HandleMessage(msg, wParam, lParam);
+}

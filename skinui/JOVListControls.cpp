@@ -1,0 +1,60 @@
+#include "JOVListControls.h"
+
+#include <commctrl.h>
+
+#include <string>
+
+#include "JOVSkinElement.h"
+#include "JOVWndSkin.h"
+
+namespace {
+
+void EnsureListViewClass() {
+    INITCOMMONCONTROLSEX icc{sizeof(icc), ICC_LISTVIEW_CLASSES};
+    ::InitCommonControlsEx(&icc);
+}
+
+}  // namespace
+
+void CJOVListView::ParseAttributes(const CJOVSkinElement* element) {
+    EnsureListViewClass();
+    CJOVWnd::ParseAttributes(element);
+    extraStyle_ = 0x40000009;  // report view, selection always shown
+}
+
+void CJOVListView::OnAfterCreate() {
+    if (!hwnd_) {
+        return;
+    }
+    ::SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(StateFont()), FALSE);
+    if (!element_) {
+        return;
+    }
+    int index = 0;
+    for (const CJOVSkinElement* column = element_->FirstChild(L"COLUMN"); column;
+         column = column->NextSibling(L"COLUMN")) {
+        std::wstring text = column->GetString(L"TITLE");
+        LVCOLUMNW lvc{};
+        lvc.mask = LVCF_TEXT | LVCF_WIDTH;
+        lvc.pszText = text.data();
+        lvc.cx = column->GetInt(L"WIDTH", 0);
+        ::SendMessageW(hwnd_, LVM_INSERTCOLUMNW, index, reinterpret_cast<LPARAM>(&lvc));
+        ++index;
+    }
+}
+
+void CJOVComboBox::ParseAttributes(const CJOVSkinElement* element) {
+    CJOVWnd::ParseAttributes(element);
+    extraStyle_ = 0x40000003;  // drop-down list
+}
+
+void CJOVComboBox::OnAfterCreate() {
+    if (!hwnd_) {
+        return;
+    }
+    ::SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(StateFont()), FALSE);
+    // The window height of a drop-down list includes its list: give the list
+    // room below the laid-out edit part.
+    ::SetWindowPos(hwnd_, nullptr, 0, 0, width_, height_ + kDropHeight,
+                   SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}

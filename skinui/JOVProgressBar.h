@@ -1,0 +1,38 @@
+// A progress bar drawn from skin images: a background, a foreground revealed
+// (or stretched) up to the value, horizontal or vertical, animating towards a
+// new value in steps and notifying its parent when it reaches either end.
+#pragma once
+
+#include "JOVProgressModel.h"
+#include "JOVWnd.h"
+
+class CJOVProgressBar : public CJOVWnd {
+public:
+    static constexpr UINT_PTR kAnimationTimer = 256;
+    static constexpr UINT kAnimationInterval = 20;
+
+    CJOVProgressBar() = default;
+
+    const wchar_t* GetWindowClassName() const override { return L"CJOVProgressBar"; }
+    DWORD GetStyle() override { return CJOVWnd::GetStyle() | 0x20000; }
+    LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
+    void ParseAttributes(const CJOVSkinElement* element) override;
+
+    // Returns the clamped value.
+    int SetPos(int value, bool animate = true);
+    int GetPos() const { return model_.Target(); }
+    int GetDisplayed() const { return model_.Displayed(); }
+    int GetStep() const { return model_.Step(); }
+    void SetRange(int minimum, int maximum) { model_.SetRange(minimum, maximum); }
+
+protected:
+    void Draw(HDC target);
+    void OnAnimationTick();
+
+    skinui::ProgressModel model_;
+    std::wstring foreFile_;
+    bool stretchFore_ = false;
+    int stepValue_ = 1;
+    bool vertical_ = false;
+    skinui::SkinQuad foreGrid_;
+};

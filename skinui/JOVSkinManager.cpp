@@ -1,0 +1,233 @@
+#include "JOVSkinManager.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "JOVSkinFonts.h"
+
+namespace {
+
+CJOVSkinManager* g_manager = nullptr;
+
+struct StreamRelease {
+    void operator()(IStream* stream) const { stream->Release(); }
+};
+using StreamPtr = std::unique_ptr<IStream, StreamRelease>;
+
+// A stream over a movable global memory block holding a copy of the bytes;
+// the stream frees the block.
+StreamPtr StreamOver(const std::vector<unsigned char>& bytes) {
+    HGLOBAL block = ::GlobalAlloc(GMEM_MOVEABLE, bytes.size());
+    if (!block) {
+        return nullptr;
+    }
+    if (void* target = ::GlobalLock(block)) {
+        std::memcpy(target, bytes.data(), bytes.size());
+        ::GlobalUnlock(block);
+    } else {
+        ::GlobalFree(block);
+        return nullptr;
+    }
+    IStream* stream = nullptr;
+    if (FAILED(::CreateStreamOnHGlobal(block, TRUE, &stream))) {
+        ::GlobalFree(block);
+        return nullptr;
+    }
+    return StreamPtr(stream);
+}
+
+std::wstring ExecutableDirectory() {
+    std::wstring path(32768, L'\0');
+    const DWORD length =
+        ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    path.resize(length);
+    return path.substr(0, path.find_last_of(L"\\/") + 1);
+}
+
+}  // namespace
+
+// An animated image keeps reading frames from its stream, so the stream
+// lives as long as the image.
+struct CJOVSkinManager::CachedImage {
+    StreamPtr stream;
+    std::unique_ptr<Gdiplus::Image> image;
+};
+
+CJOVSkinManager::CJOVSkinManager(HINSTANCE instance)
+    : instance_(instance), programDirectory_(ExecutableDirectory()) {
+    if (!g_manager) {
+        g_manager = this;
+    }
+}
+
+CJOVSkinManager::~CJOVSkinManager() {
+    Release();
+    if (g_manager == this) {
+        g_manager = nullptr;
+    }
+}
+
+CJOVSkinManager* CJOVSkinManager::Get() {
+    return g_manager;
+}
+
+void CJOVSkinManager::SetProgramDirectory(const std::wstring& directory) {
+    programDirectory_ = directory;
+}
+
+bool CJOVSkinManager::LoadSkin(const JOVSkinConfig& config) {
+    images_.clear();
+    DeleteFonts();
+    document_.Clear();
+    const HINSTANCE instance = instance_;
+    files_.Configure(config, programDirectory_,
+                     [instance](int id, std::vector<unsigned char>& bytes) {
+                         HRSRC info = ::FindResourceW(instance, MAKEINTRESOURCEW(id), L"SKINZIP");
+                         HGLOBAL loaded = info ? ::LoadResource(instance, info) : nullptr;
+                         const void* data = loaded ? ::LockResource(loaded) : nullptr;
+                         if (!data) {
+                             return false;
+                         }
+                         const auto* begin = static_cast<const unsigned char*>(data);
+                         bytes.assign(begin, begin + ::SizeofResource(instance, info));
+                         return true;
+                     });
+    if (!document_.Parse(files_.ReadSkinText())) {
+        return false;
+    }
+    BuildFonts();
+    return true;
+}
+
+const CJOVSkinElement* CJOVSkinManager::FindElement(const std::wstring& path) const {
+    return document_.FindElement(path);
+}
+
+bool CJOVSkinManager::ReadSkinFile(const std::wstring& name, std::vector<unsigned char>& bytes) {
+    return files_.GetFile(name, bytes);
+}
+
+Gdiplus::Image* CJOVSkinManager::GetImage(const std::wstring& name) {
+    if (const auto hit = images_.find(name); hit != images_.end()) {
+        return hit->second->image.get();
+    }
+    if (!gdiplus_.Started()) {
+        return nullptr;
+    }
+    std::vector<unsigned char> bytes;
+    if (!files_.GetFile(name, bytes) || bytes.empty()) {
+        return nullptr;
+    }
+    std::unique_ptr<CachedImage> cached = Decode(bytes);
+    if (!cached) {
+        return nullptr;
+    }
+    Gdiplus::Image* image = cached->image.get();
+    images_.emplace(name, std::move(cached));
+    return image;
+}
+
+std::unique_ptr<CJOVSkinManager::CachedImage> CJOVSkinManager::Decode(
+    const std::vector<unsigned char>& bytes) const {
+    auto cached = std::make_unique<CachedImage>();
+    cached->stream = StreamOver(bytes);
+    if (!cached->stream) {
+        return nullptr;
+    }
+    cached->image = std::make_unique<Gdiplus::Image>(cached->stream.get());
+    Gdiplus::Image& image = *cached->image;
+    const UINT width = image.GetWidth();
+    const UINT height = image.GetHeight();
+    if (image.GetLastStatus() != Gdiplus::Ok || width == 0 || height == 0) {
+        return nullptr;
+    }
+    UINT frames = 1;
+    if (const UINT dimensions = image.GetFrameDimensionsCount(); dimensions > 0) {
+        std::vector<GUID> ids(dimensions);
+        if (image.GetFrameDimensionsList(ids.data(), dimensions) == Gdiplus::Ok) {
+            frames = image.GetFrameCount(&ids[0]);
+        }
+    }
+    if (frames >= 2) {
+        return cached;
+    }
+    // Still images become plain ARGB bitmaps, so every draw is a simple blit.
+    auto bitmap = std::make_unique<Gdiplus::Bitmap>(static_cast<INT>(width),
+                                                    static_cast<INT>(height), PixelFormat32bppARGB);
+    if (bitmap->GetLastStatus() != Gdiplus::Ok) {
+        return nullptr;
+    }
+    {
+        Gdiplus::Graphics graphics(bitmap.get());
+        graphics.SetCompositingMode(Gdiplus::CompositingModeSourceCopy);
+        if (graphics.DrawImage(&image, 0, 0, static_cast<INT>(width), static_cast<INT>(height)) !=
+            Gdiplus::Ok) {
+            return nullptr;
+        }
+    }
+    auto converted = std::make_unique<CachedImage>();
+    converted->image = std::move(bitmap);
+    return converted;
+}
+
+void CJOVSkinManager::BuildFonts() {
+    DeleteFonts();
+    for (const JOVSkinFontSpec& spec : ReadSkinFonts(document_)) {
+        LOGFONTW font{};
+        font.lfHeight = spec.height;
+        font.lfWeight = spec.weight;
+        font.lfItalic = spec.italic ? TRUE : FALSE;
+        font.lfUnderline = spec.underline ? TRUE : FALSE;
+        font.lfCharSet = GB2312_CHARSET;
+        font.lfOutPrecision = OUT_DEFAULT_PRECIS;
+        font.lfClipPrecision = CLIP_DEFAULT_PRECIS;
+        font.lfQuality = PROOF_QUALITY;
+        font.lfPitchAndFamily = DEFAULT_PITCH | FF_DONTCARE;
+        spec.face.copy(font.lfFaceName, LF_FACESIZE - 1);
+        fonts_.push_back(::CreateFontIndirectW(&font));
+    }
+}
+
+void CJOVSkinManager::DeleteFonts() {
+    for (HFONT font : fonts_) {
+        if (font) {
+            ::DeleteObject(font);
+        }
+    }
+    fonts_.clear();
+}
+
+HFONT CJOVSkinManager::GetFont(int index) const {
+    const int slot = ResolveSkinFontIndex(index, fonts_.size());
+    return slot < 0 ? nullptr : fonts_[static_cast<std::size_t>(slot)];
+}
+
+void CJOVSkinManager::AddFilter(IJOVTranslateAccelerator* filter) {
+    if (filter && std::find(filters_.begin(), filters_.end(), filter) == filters_.end()) {
+        filters_.push_back(filter);
+    }
+}
+
+void CJOVSkinManager::RemoveFilter(IJOVTranslateAccelerator* filter) {
+    filters_.erase(std::remove(filters_.begin(), filters_.end(), filter), filters_.end());
+}
+
+bool CJOVSkinManager::PreTranslateMessage(MSG* msg) {
+    const std::vector<IJOVTranslateAccelerator*> snapshot = filters_;
+    for (IJOVTranslateAccelerator* filter : snapshot) {
+        const bool stillThere =
+            std::find(filters_.begin(), filters_.end(), filter) != filters_.end();
+        if (stillThere && filter->PreTranslateMessage(msg)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void CJOVSkinManager::Release() {
+    images_.clear();
+    files_.Close();
+    DeleteFonts();
+    filters_.clear();
+    document_.Clear();
+}

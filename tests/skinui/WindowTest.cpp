@@ -1,0 +1,357 @@
+// The window and control layer under Wine: the gallery built from its skin
+// archive and from a resource, layout read back from the windows, button
+// state frames, modal dialogs, progress animation and notifications, GIF
+// timing, edit filtering, pane scrolling and bad skin input.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "GalleryWindows.h"
+#include "JOVButton.h"
+#include "JOVEdit.h"
+#include "JOVGif.h"
+#include "JOVPane.h"
+#include "JOVProgressBar.h"
+#include "JOVSkinManager.h"
+#include "TempDir.h"
+#include "win/SkinNameProp.h"
+
+namespace {
+
+using gallery::CGalleryFrame;
+
+// The gallery frame that also records the notification codes of WM_COMMAND.
+class RecordingFrame : public CGalleryFrame {
+public:
+    RecordingFrame() : CGalleryFrame(false) {}
+    LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override {
+        if (msg == WM_COMMAND) {
+            codes.push_back(HIWORD(wParam));
+        }
+        return CGalleryFrame::HandleMessage(msg, wParam, lParam);
+    }
+    std::vector<int> codes;
+};
+
+void Pump() {
+    MSG msg;
+    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        ::TranslateMessage(&msg);
+        ::DispatchMessageW(&msg);
+    }
+}
+
+RECT ClientRectOf(HWND child, HWND parent) {
+    RECT r{};
+    ::GetWindowRect(child, &r);
+    ::MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+
+class GalleryTest : public ::testing::Test {
+protected:
+    void LoadFromArchive() {
+        std::filesystem::copy_file(NORVIX_GALLERY_ARCHIVE, dir_.Path() / "Skin_Gallery.dll");
+        manager_ = std::make_unique<CJOVSkinManager>(::GetModuleHandleW(nullptr));
+        manager_->SetProgramDirectory(dir_.WideWithSeparator());
+        JOVSkinConfig config;
+        config.skinDir = L"gallery";
+        config.skinFile = L"newui.xml";
+        config.source = SKIN_SOURCE_ARCHIVE_FILE;
+        config.archiveFile = L"Skin_Gallery.dll";
+        ASSERT_TRUE(manager_->LoadSkin(config));
+    }
+    void LoadFromResource() {
+        manager_ = std::make_unique<CJOVSkinManager>(::GetModuleHandleW(nullptr));
+        JOVSkinConfig config;
+        config.skinDir = L"gallery";
+        config.skinFile = L"newui.xml";
+        config.source = SKIN_SOURCE_RESOURCE;
+        config.resourceId = 133;
+        ASSERT_TRUE(manager_->LoadSkin(config));
+    }
+    void CreateFrame() {
+        frame_ = std::make_unique<RecordingFrame>();
+        frame_->SetFunctionControl(&functions_);
+        ASSERT_NE(frame_->Create(nullptr, manager_->FindElement(L"ROOT/MAIN")), nullptr);
+        ::ShowWindow(frame_->GetHWND(), SW_SHOWNOACTIVATE);
+        ::UpdateWindow(frame_->GetHWND());
+        Pump();
+    }
+    void TearDown() override {
+        frame_.reset();
+        CJOVFunctionControl::SetInstance(nullptr);
+        manager_.reset();
+    }
+    template <typename T>
+    T* Find(const wchar_t* path) {
+        auto* wnd = dynamic_cast<T*>(frame_->FindChild(path));
+        EXPECT_NE(wnd, nullptr) << "no control at the path";
+        return wnd;
+    }
+
+    skinui::test::TempDir dir_;
+    std::unique_ptr<CJOVSkinManager> manager_;
+    gallery::CGalleryFunctions functions_;
+    std::unique_ptr<RecordingFrame> frame_;
+};
+
+TEST_F(GalleryTest, BuiltFromArchiveWithLayoutAndNames) {
+    LoadFromArchive();
+    CreateFrame();
+    const HWND frame = frame_->GetHWND();
+    RECT client{};
+    ::GetClientRect(frame, &client);
+    EXPECT_EQ(client.right, 720);
+    EXPECT_EQ(client.bottom, 560);
+    const struct {
+        const wchar_t* path;
+        RECT expected;
+    } cases[] = {
+        {L"BTN_NORMAL", {20, 52, 120, 82}},
+        {L"BUTTON_CLOSE", {680, 10, 708, 34}},    // right margin with width
+        {L"STATIC_STATUS", {20, 526, 700, 546}},  // left, right and bottom margins
+        {L"PANE_SCROLL", {370, 324, 690, 474}},
+        {L"PANE_SCROLL/BTN_PANE", {380, 396, 500, 424}},  // laid out inside the pane
+    };
+    for (const auto& c : cases) {
+        CJOVWnd* wnd = frame_->FindChild(c.path);
+        ASSERT_NE(wnd, nullptr);
+        const RECT r = ClientRectOf(wnd->GetHWND(), frame);
+        EXPECT_TRUE(::EqualRect(&r, &c.expected))
+            << "at " << r.left << "," << r.top << "-" << r.right << "," << r.bottom;
+    }
+    // Every engine window carries its element name for tools in other processes.
+    EXPECT_EQ(win::GetSkinNameProp(frame), L"MAIN");
+    EXPECT_EQ(win::GetSkinNameProp(frame_->FindChild(L"EDIT_ACCOUNT")->GetHWND()), L"EDIT_ACCOUNT");
+    // An unknown TYPE creates nothing, its subtree neither; the siblings after it exist.
+    EXPECT_EQ(frame_->FindChild(L"SPARKLER"), nullptr);
+    EXPECT_NE(frame_->FindChild(L"STATIC_STATUS"), nullptr);
+    wchar_t className[64] = {};
+    ::GetClassNameW(frame_->FindChild(L"LIST_NODES")->GetHWND(), className, 64);
+    EXPECT_STREQ(className, L"CJOVListView");
+    const HWND header = reinterpret_cast<HWND>(
+        ::SendMessageW(frame_->FindChild(L"LIST_NODES")->GetHWND(), LVM_GETHEADER, 0, 0));
+    EXPECT_EQ(::SendMessageW(header, HDM_GETITEMCOUNT, 0, 0), 3);
+}
+
+TEST_F(GalleryTest, BuiltFromResource) {
+    LoadFromResource();
+    CreateFrame();
+    EXPECT_NE(frame_->FindChild(L"GIF_SPINNER"), nullptr);
+    EXPECT_NE(frame_->FindChild(L"PANE_SCROLL/STATIC_ROW5"), nullptr);
+    EXPECT_EQ(frame_->FindChild(L"PANE_SCROLL/"), nullptr);
+    EXPECT_EQ(frame_->FindChildByHandle(frame_->FindChild(L"PANE_SCROLL/BTN_PANE")->GetHWND()),
+              frame_->FindChild(L"PANE_SCROLL/BTN_PANE"));
+}
+
+TEST_F(GalleryTest, ButtonFramesFollowTheState) {
+    LoadFromResource();
+    CreateFrame();
+    auto* button = Find<CJOVButton>(L"BTN_NORMAL");
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->FrameCount(), 4);
+    EXPECT_EQ(button->CurrentFrame(), 0);
+    ::SendMessageW(button->GetHWND(), WM_MOUSEHOVER, 0, 0);
+    EXPECT_EQ(button->CurrentFrame(), 1);
+    button->SetPressed(true);
+    EXPECT_EQ(button->CurrentFrame(), 2);
+    ::EnableWindow(button->GetHWND(), FALSE);
+    EXPECT_EQ(button->CurrentFrame(), 3);
+    ::EnableWindow(button->GetHWND(), TRUE);
+    ::SendMessageW(button->GetHWND(), WM_MOUSELEAVE, 0, 0);
+    EXPECT_EQ(button->CurrentFrame(), 0);  // leaving clears hover and pressed
+    Pump();
+    // Hover and leave are posted to the parent as WM_COMMAND 0x3E6 / 0x3E7.
+    EXPECT_NE(std::find(frame_->codes.begin(), frame_->codes.end(), 0x3E6), frame_->codes.end());
+    EXPECT_NE(std::find(frame_->codes.begin(), frame_->codes.end(), 0x3E7), frame_->codes.end());
+
+    auto* toggle = Find<CJOVButton>(L"BTN_TOGGLE");
+    ASSERT_NE(toggle, nullptr);
+    EXPECT_EQ(toggle->FrameCount(), 8);  // automatic count with SELECT
+    EXPECT_EQ(toggle->CurrentFrame(), 4);
+    ::SendMessageW(toggle->GetHWND(), WM_MOUSEHOVER, 0, 0);
+    EXPECT_EQ(toggle->CurrentFrame(), 5);
+    EXPECT_EQ(Find<CJOVButton>(L"BTN_DISABLED")->CurrentFrame(), 3);
+}
+
+TEST_F(GalleryTest, DialogClosesWithThreeOnAnUnhandledClick) {
+    LoadFromResource();
+    CreateFrame();
+    gallery::CGalleryDialog dialog;
+    ASSERT_NE(dialog.Create(frame_->GetHWND(), manager_->FindElement(L"ROOT/DLG_ALPHA")), nullptr);
+    EXPECT_EQ(dialog.GetAlpha(), 235);
+    EXPECT_TRUE(::GetWindowLongW(dialog.GetHWND(), GWL_EXSTYLE) & WS_EX_LAYERED);
+    BYTE alpha = 0;
+    DWORD flags = 0;
+    ASSERT_TRUE(::GetLayeredWindowAttributes(dialog.GetHWND(), nullptr, &alpha, &flags));
+    EXPECT_EQ(alpha, 235);
+    ASSERT_NE(dialog.GetCloseButton(), nullptr);
+    CJOVWnd* ok = dialog.FindChild(L"BUTTON_OK");
+    ASSERT_NE(ok, nullptr);
+    ::PostMessageW(ok->GetHWND(), BM_CLICK, 0, 0);
+    EXPECT_EQ(dialog.DoModal(), 3);
+    EXPECT_FALSE(::IsWindow(dialog.GetHWND()));
+    EXPECT_TRUE(::IsWindowEnabled(frame_->GetHWND()));  // the owner is enabled again
+}
+
+TEST_F(GalleryTest, OpaqueDialogWithoutAlpha) {
+    LoadFromResource();
+    CJOVSkinDocument doc;
+    ASSERT_TRUE(
+        doc.Parse(L"<ROOT><D1 SIZE=\"200,100\" ALPHA=\"256\"/><D2 SIZE=\"200,100\"/></ROOT>"));
+    for (const wchar_t* path : {L"ROOT/D1", L"ROOT/D2"}) {
+        gallery::CGalleryDialog dialog;
+        ASSERT_NE(dialog.Create(nullptr, doc.FindElement(path)), nullptr);
+        EXPECT_FALSE(::GetWindowLongW(dialog.GetHWND(), GWL_EXSTYLE) & WS_EX_LAYERED);
+    }
+}
+
+TEST_F(GalleryTest, ProgressAnimatesInStepsAndNotifies) {
+    LoadFromResource();
+    CreateFrame();
+    ::KillTimer(frame_->GetHWND(), 7);  // the gallery's own back-and-forth
+    auto* bar = Find<CJOVProgressBar>(L"PROGRESS_MAIN");
+    ASSERT_NE(bar, nullptr);
+    bar->SetPos(0, false);
+    EXPECT_EQ(bar->GetDisplayed(), 0);
+    bar->SetPos(50, true);
+    std::vector<int> seen;
+    for (int i = 0; i < 20 && (seen.empty() || seen.back() != 50); ++i) {
+        ::SendMessageW(bar->GetHWND(), WM_TIMER, CJOVProgressBar::kAnimationTimer, 0);
+        seen.push_back(bar->GetDisplayed());
+    }
+    EXPECT_EQ(seen, (std::vector<int>{5, 10, 15, 20, 25, 30, 35, 40, 45, 50}));
+    EXPECT_EQ(frame_->notifications[0], 0);
+    EXPECT_EQ(bar->SetPos(150, true), 100);
+    for (int i = 0; i < 20 && bar->GetDisplayed() != 100; ++i) {
+        ::SendMessageW(bar->GetHWND(), WM_TIMER, CJOVProgressBar::kAnimationTimer, 0);
+    }
+    EXPECT_EQ(frame_->notifications[0], 1);  // 0x1001 at the maximum
+    bar->SetPos(0, true);
+    for (int i = 0; i < 20 && bar->GetDisplayed() != 0; ++i) {
+        ::SendMessageW(bar->GetHWND(), WM_TIMER, CJOVProgressBar::kAnimationTimer, 0);
+    }
+    EXPECT_EQ(frame_->notifications[1], 1);  // 0x1002 at the minimum
+    // A bar with ANIMATION false takes a new value at once.
+    auto* stretched = Find<CJOVProgressBar>(L"PROGRESS_STRETCH");
+    stretched->SetPos(20, true);
+    EXPECT_EQ(stretched->GetDisplayed(), 20);
+}
+
+TEST_F(GalleryTest, GifFramesAndDelays) {
+    LoadFromResource();
+    CreateFrame();
+    auto* gif = Find<CJOVGif>(L"GIF_SPINNER");
+    ASSERT_NE(gif, nullptr);
+    EXPECT_EQ(gif->GetFrameCount(), 8u);
+    ::InvalidateRect(gif->GetHWND(), nullptr, FALSE);
+    ::UpdateWindow(gif->GetHWND());
+    EXPECT_EQ(gif->GetLastInterval(), 80u);  // delay 8 hundredths
+    EXPECT_EQ(CJOVGif::IntervalForDelay(5), 66u);
+    EXPECT_EQ(CJOVGif::IntervalForDelay(10), 100u);
+    EXPECT_EQ(CJOVGif::IntervalForDelay(0), 66u);
+}
+
+TEST_F(GalleryTest, EditRefusesCharactersByItsRules) {
+    LoadFromResource();
+    CreateFrame();
+    auto* edit = Find<CJOVEdit>(L"EDIT_ACCOUNT");
+    ASSERT_NE(edit, nullptr);
+    ASSERT_EQ(edit->GetText(), L"abc123");
+    const HWND wnd = edit->GetHWND();
+    ::SendMessageW(wnd, EM_SETSEL, 6, 6);
+    ::SendMessageW(wnd, WM_CHAR, L'x', 0);  // six characters already
+    EXPECT_EQ(edit->GetText(), L"abc123");
+    ::SendMessageW(wnd, WM_CHAR, 8, 0);  // backspace always passes
+    EXPECT_EQ(edit->GetText(), L"abc12");
+    ::SendMessageW(wnd, WM_CHAR, L'中', 0);
+    ::SendMessageW(wnd, WM_CHAR, L' ', 0);
+    EXPECT_EQ(edit->GetText(), L"abc12");
+    ::SendMessageW(wnd, WM_CHAR, L'Z', 0);
+    EXPECT_EQ(edit->GetText(), L"abc12Z");
+    // The password edit hides its text; the account edit does not.
+    EXPECT_TRUE(::GetWindowLongW(frame_->FindChild(L"EDIT_PASSWORD")->GetHWND(), GWL_STYLE) &
+                ES_PASSWORD);
+    EXPECT_FALSE(::GetWindowLongW(wnd, GWL_STYLE) & ES_PASSWORD);
+}
+
+TEST_F(GalleryTest, PaneScrollsByWheelStepsAndStopsAtTheEnd) {
+    LoadFromResource();
+    CreateFrame();
+    auto* pane = Find<CJOVPane>(L"PANE_SCROLL");
+    ASSERT_NE(pane, nullptr);
+    EXPECT_EQ(pane->GetContentHeight(), 242);
+    const HWND row = pane->FindChild(L"STATIC_ROW1")->GetHWND();
+    const WPARAM down = MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA));
+    ::SendMessageW(pane->GetHWND(), WM_MOUSEWHEEL, down, 0);
+    EXPECT_EQ(pane->GetScrollY(), 25);
+    EXPECT_EQ(ClientRectOf(row, pane->GetHWND()).top, 8 - 25);
+    for (int i = 0; i < 10; ++i) {
+        ::SendMessageW(pane->GetHWND(), WM_MOUSEWHEEL, down, 0);
+    }
+    EXPECT_EQ(pane->GetScrollY(), 242 - 150);
+    ::SendMessageW(pane->GetHWND(), WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), 0);
+    EXPECT_EQ(pane->GetScrollY(), 242 - 150 - 25);
+}
+
+TEST_F(GalleryTest, PaneClickRunsTheFunctionTable) {
+    LoadFromResource();
+    CJOVFunctionControl::SetInstance(&functions_);
+    ASSERT_TRUE(CJOVFunctionControl::LoadFunctions(manager_->FindElement(L"ROOT/FUNCDEFINE"),
+                                                   L"C:\\gallery\\"));
+    CreateFrame();
+    CJOVWnd* button = frame_->FindChild(L"PANE_SCROLL/BTN_PANE");
+    ASSERT_NE(button, nullptr);
+    ::SendMessageW(button->GetHWND(), BM_CLICK, 0, 0);
+    Pump();
+    EXPECT_EQ(functions_.lastExecuted, L"gallery_pane_button");
+    EXPECT_EQ(functions_.GetFunctions()[0].url, L"file:///C:\\gallery\\help.htm");
+}
+
+TEST_F(GalleryTest, BadSkinInputCreatesWhatItCan) {
+    LoadFromResource();
+    CreateFrame();
+    // A font index beyond the table, a missing picture and absurd sizes.
+    EXPECT_NE(frame_->FindChild(L"STATIC_BADFONT"), nullptr);
+    EXPECT_NE(frame_->FindChild(L"BTN_MISSING")->GetHWND(), nullptr);
+    CJOVWnd* absurd = frame_->FindChild(L"STATIC_ABSURD");
+    ASSERT_NE(absurd, nullptr);
+    RECT r{};
+    ::GetWindowRect(absurd->GetHWND(), &r);
+    EXPECT_LE(r.right - r.left, skinui::kMaxSkinCoordinate);
+    // Painting everything, the broken controls included, must not fail.
+    ::RedrawWindow(frame_->GetHWND(), nullptr, nullptr,
+                   RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+
+    // Windows from no element, and an element with nothing usable.
+    RecordingFrame empty;
+    EXPECT_EQ(empty.Create(nullptr, nullptr) != nullptr, true);
+    CJOVSkinDocument doc;
+    ASSERT_TRUE(
+        doc.Parse(L"<ROOT><W SIZE=\"-5,999999999\" BGFILE=\"nothing.png\">"
+                  L"<A TYPE=\"button\" BGCOUNT=\"-3\" TITLE_FONT=\"-7\"/>"
+                  L"<B TYPE=\"PROGRESS\" MINVALUE=\"50\" MAXVALUE=\"10\" VALUE=\"99\"/>"
+                  L"<C TYPE=\"STATICGIF\" BGFILE=\"framebg.png\"/>"
+                  L"<E TYPE=\"edit\" GRID=\"900,900,900,900\"/>"
+                  L"</W></ROOT>"));
+    RecordingFrame odd;
+    ASSERT_NE(odd.Create(nullptr, doc.FindElement(L"ROOT/W")), nullptr);
+    ::ShowWindow(odd.GetHWND(), SW_SHOWNOACTIVATE);
+    ::RedrawWindow(odd.GetHWND(), nullptr, nullptr,
+                   RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    auto* bar = dynamic_cast<CJOVProgressBar*>(odd.FindChild(L"B"));
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->GetDisplayed(), 50);  // an inverted range collapses to its minimum
+    auto* gif = dynamic_cast<CJOVGif*>(odd.FindChild(L"C"));
+    ASSERT_NE(gif, nullptr);
+    EXPECT_EQ(gif->GetFrameCount(), 1u);  // a still picture: no animation
+}
+
+}  // namespace

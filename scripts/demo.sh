@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Walks the product as far as it exists, under Wine: the stand-in host and
-# TarvoTest with the start-up handshake. Screenshots and a summary land in
-# build/demo/. Uses $DISPLAY when set, else a private Xvfb.
+# Walks the product as far as it exists, under Wine: the stand-in host,
+# TarvoTest with the start-up handshake, and the customer's identification
+# against the reference speed-test server on loopback. Screenshots and a
+# summary land in build/demo/. Uses $DISPLAY when set, else a private Xvfb.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"

@@ -17,9 +17,13 @@ def main():
     OUT.mkdir(parents=True, exist_ok=True)
     h.ARTIFACTS = OUT
     install = h.Installation("startup")
-    install.write_ini("JOVClient.ini", {"SPEEDTEST_DEBUG": {"LOG_LEVEL": "DEBUG"}})
+    server = h.RefServer(OUT / "refserver", {})
+    install.write_ini("JOVClient.ini", {
+        "CLIENT_BASE": {"SPEEDTEST_URL": f"http://127.0.0.1:{server.port}/"},
+        "SPEEDTEST_DEBUG": {"LOG_LEVEL": "DEBUG"},
+    })
     driver = h.UiDriver()
-    summary = []
+    summary = [f"reference speed-test server on http://127.0.0.1:{server.port}/"]
     procs = []
     try:
         host = h.Proc(install.path("Tarvo.exe"), ["--speed-status=hold", "--release-after=3000"])
@@ -46,10 +50,16 @@ def main():
                        f"{', '.join(r['reply'] for r in asks)}; posted SpeedStatus {len(posts)}x")
         summary.append("tester started the user identification (log: 请求IP反查认证)"
                        if started else "tester did NOT start after the release")
+        outcome = h.wait_until(lambda: [
+            line["message"] for line in h.read_log(install.path("Log")) or []
+            if line.get("message", "").startswith("IP反查认证:")], 30)
+        summary.append("identification: " + (", ".join(outcome) if outcome else "no outcome"))
+        commands = [r["raw_query"] for r in server.records()]
+        summary.append("server saw: " + ", ".join(commands))
         time.sleep(0.5)
-        shot = OUT / "tester-started.png"
+        shot = OUT / "tester-identified.png"
         driver.screenshot(h.TESTER_TITLE, shot)
-        summary.append(f"first page after the release: {shot.relative_to(ROOT)}")
+        summary.append(f"first page after identification: {shot.relative_to(ROOT)}")
 
         driver.command("close", h.TESTER_TITLE)
         code = tester.wait(20)
@@ -59,6 +69,7 @@ def main():
     finally:
         for p in procs:
             p.close()
+        server.close()
 
     text = "\n".join(summary) + "\n"
     (OUT / "summary.txt").write_text(text, "utf-8")

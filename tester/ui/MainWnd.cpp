@@ -4,6 +4,9 @@
 
 #include "app/HostHandshake.h"
 #include "app/Log.h"
+#include "modules/Authentication.h"
+#include "modules/Messages.h"
+#include "modules/ModUserAuthMode.h"
 #include "win/Holders.h"
 #include "win/SkinNameProp.h"
 
@@ -35,8 +38,8 @@ HWND CMainWnd::Create(HINSTANCE instance) {
     ::RegisterClassExW(&wc);
 
     pageText_ = L"正在连接客户端，请稍候……";
-    constexpr DWORD kStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX |
-                             WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
+    constexpr DWORD kStyle =
+        WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
     return ::CreateWindowExW(0, kClassName, kTitle, kStyle, CW_USEDEFAULT, CW_USEDEFAULT, kWidth,
                              kHeight, nullptr, nullptr, instance, this);
 }
@@ -59,11 +62,11 @@ void CMainWnd::SetIcon(HINSTANCE instance, int resourceId) {
             ::LoadImageW(instance, MAKEINTRESOURCEW(resourceId), IMAGE_ICON, cx, cy, 0));
     };
     ::SendMessageW(hwnd_, WM_SETICON, ICON_BIG,
-                   reinterpret_cast<LPARAM>(load(::GetSystemMetrics(SM_CXICON),
-                                                 ::GetSystemMetrics(SM_CYICON))));
+                   reinterpret_cast<LPARAM>(
+                       load(::GetSystemMetrics(SM_CXICON), ::GetSystemMetrics(SM_CYICON))));
     ::SendMessageW(hwnd_, WM_SETICON, ICON_SMALL,
-                   reinterpret_cast<LPARAM>(load(::GetSystemMetrics(SM_CXSMICON),
-                                                 ::GetSystemMetrics(SM_CYSMICON))));
+                   reinterpret_cast<LPARAM>(
+                       load(::GetSystemMetrics(SM_CXSMICON), ::GetSystemMetrics(SM_CYSMICON))));
 }
 
 LRESULT CALLBACK CMainWnd::WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
@@ -95,6 +98,10 @@ RECT CMainWnd::CloseButtonRect() const {
 LRESULT CMainWnd::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
     if (msg == tester::SpeedStatusMessage()) {
         BeginTest();
+        return 0;
+    }
+    if (msg == tester::EventResponserDispathMsg()) {
+        DispatchModuleEvent(this, wp, lp);
         return 0;
     }
     switch (msg) {
@@ -182,6 +189,9 @@ LRESULT CMainWnd::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
 }
 
 void CMainWnd::OnWindowInit() {
+    modules_.SetEventResponser(this);
+    modules_.SetCreateOnDemand(true);
+    modules_.ClearModules();
     if (tester::HostAllowsStart(hwnd_)) {
         BeginTest();
     }
@@ -189,8 +199,55 @@ void CMainWnd::OnWindowInit() {
 
 void CMainWnd::BeginTest() {
     LogInfoTo(L"UI.MainWnd", L"请求IP反查认证");
-    pageText_ = L"正在识别您的宽带帐号，请稍候……";
+    SetPageText(L"正在识别您的宽带帐号，请稍候……");
+    modules_.StartModule(MODULE_USER_AUTH_MODE);
+}
+
+void CMainWnd::SetPageText(const std::wstring& text) {
+    pageText_ = text;
     ::InvalidateRect(hwnd_, nullptr, FALSE);
+}
+
+void CMainWnd::OnModuleEvent(IModule* module, LPARAM) {
+    int code = module->GetResultCode();
+    int id = module->GetModuleId();
+    if (code == RESULT_NONE || code == RESULT_OTHER) {
+        if (id == MODULE_USER_AUTH_MODE || id == MODULE_AUTHENTICATION) {
+            LogInfoTo(L"UI.MainWnd", L"IP反查认证:网络错误或服务器异常");
+        }
+        SetPageText(L"网络错误或服务器异常，请稍后重试。");
+        return;
+    }
+    if (id == MODULE_USER_AUTH_MODE) {
+        auto* mode = static_cast<CModUserAuthMode*>(module);
+        if (mode->IsAccountRequired()) {
+            LogInfoTo(L"UI.MainWnd", L"IP反查认证:需输入宽带帐号");
+            SetPageText(L"请输入您的宽带帐号：");
+        }
+    } else if (id == MODULE_AUTHENTICATION) {
+        if (code == RESULT_OK) {
+            ShowUserInfo();
+        } else {
+            LogInfoTo(L"UI.MainWnd", L"IP反查认证:非合法用户");
+            SetPageText(L"您的线路不属于本网用户。");
+        }
+    }
+}
+
+void CMainWnd::ShowUserInfo() {
+    LogInfoTo(L"UI.MainWnd", L"IP反查认证:通过");
+    auto* auth = modules_.GetModuleAs<CAuthentication>(MODULE_AUTHENTICATION);
+    if (!auth) {
+        return;
+    }
+    // The bandwidth shown in M: low 32 bits as a signed number, divided by
+    // 1024 twice.
+    int bandwidth = static_cast<int>(static_cast<std::uint32_t>(auth->GetDownRate())) / 1024 / 1024;
+    wchar_t text[512];
+    _snwprintf(text, 511, L"帐号: %s    带宽: %dM    地址: %s", auth->GetAccount().c_str(),
+               bandwidth, auth->GetClientIp().c_str());
+    text[511] = L'\0';
+    SetPageText(text);
 }
 
 void CMainWnd::Paint(HDC dc) const {

@@ -6,14 +6,17 @@
 
 #include <string>
 
-class CMainWnd {
+#include "modules/EventResponser.h"
+#include "modules/ModuleManager.h"
+
+class CMainWnd : public IEventResponser {
 public:
     static constexpr int kWidth = 623;
     static constexpr int kHeight = 543;
     static constexpr int kCaptionHeight = 95;
     static constexpr wchar_t kTitle[] = L"Norvix宽带测速器";
 
-    CMainWnd() = default;
+    CMainWnd() : IEventResponser(&hwnd_) {}
     CMainWnd(const CMainWnd&) = delete;
     CMainWnd& operator=(const CMainWnd&) = delete;
 
@@ -23,6 +26,8 @@ public:
     void SetIcon(HINSTANCE instance, int resourceId);
     HWND GetHWND() const { return hwnd_; }
 
+    void OnModuleEvent(IModule* module, LPARAM extra) override;
+
 private:
     static LRESULT CALLBACK WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
     LRESULT HandleMessage(UINT msg, WPARAM wp, LPARAM lp);
@@ -31,10 +36,15 @@ private:
     void OnWindowInit();
     // The host lets the tester go ahead (at once or by "SpeedStatus").
     void BeginTest();
+    void ShowUserInfo();
+    void SetPageText(const std::wstring& text);
     void Paint(HDC dc) const;
     RECT CloseButtonRect() const;
 
     HWND hwnd_ = nullptr;
+    // Declared after hwnd_ and destroyed first: stops every request and
+    // module while the window object is still whole.
+    CModuleManager modules_;
     std::wstring pageText_;
     bool closeHot_ = false;
 };

@@ -11,6 +11,7 @@ import os
 import re
 import shutil
 import subprocess
+import sys
 import tempfile
 import time
 from pathlib import Path
@@ -219,3 +220,39 @@ def record_time(record):
     """Time of day of a stand-in's JSON record ("...THH:MM:SS.mmm"), in seconds."""
     hh, mm, rest = record["time"].split("T")[1].split(":")
     return int(hh) * 3600 + int(mm) * 60 + float(rest)
+
+
+class RefServer:
+    """The reference server (tools/refserver) on an ephemeral loopback port,
+    with a scenario; stopped by pid on close()."""
+
+    def __init__(self, directory, scenario, services="speedtest"):
+        Path(directory).mkdir(parents=True, exist_ok=True)
+        directory = Path(directory)
+        self.scenario = directory / "scenario.json"
+        self.scenario.write_text(json.dumps(scenario), "utf-8")
+        self.record = directory / "refserver-record.jsonl"
+        port_file = directory / "port.txt"
+        if port_file.exists():
+            port_file.unlink()
+        root = ROOT / "tools" / "refserver"
+        self.proc = subprocess.Popen(
+            [sys.executable, "-m", "refserver", "--scenario", str(self.scenario), "--record",
+             str(self.record), "--port-file", str(port_file), "--services", services],
+            cwd=root, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        text = wait_until(lambda: port_file.exists() and port_file.read_text().strip(), 20)
+        assert text, "refserver did not start"
+        self.port = int(text)
+
+    def records(self):
+        if not self.record.exists():
+            return []
+        return [json.loads(l) for l in self.record.read_text("utf-8").splitlines() if l.strip()]
+
+    def close(self):
+        self.proc.terminate()
+        try:
+            self.proc.wait(10)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+            self.proc.wait()

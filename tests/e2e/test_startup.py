@@ -5,6 +5,7 @@ import unittest
 import harness as h
 
 START_LINE = "请求IP反查认证"
+AUTH_OUTCOME = "IP反查认证:"
 
 
 class TesterRun:
@@ -15,8 +16,12 @@ class TesterRun:
         self.name = name
         self.driver = h.UiDriver()
         self.procs = []
+        # The tester identifies the user once started: point it at a closed
+        # loopback port so it never leaves the machine.
+        sections = {"CLIENT_BASE": {"SPEEDTEST_URL": "http://127.0.0.1:9/"}}
         if log_level:
-            self.install.write_ini("JOVClient.ini", {"SPEEDTEST_DEBUG": {"LOG_LEVEL": log_level}})
+            sections["SPEEDTEST_DEBUG"] = {"LOG_LEVEL": log_level}
+        self.install.write_ini("JOVClient.ini", sections)
         if host_mode:
             self.host = self.start("Tarvo.exe", f"--speed-status={host_mode}",
                                    f"--release-after={release_after}")
@@ -81,7 +86,10 @@ class StartupTest(unittest.TestCase):
         self.assertEqual(run.close_tester(), 0)
         lines = run.log()
         self.assertTrue(all("raw" not in line for line in lines), lines)
-        self.assertEqual([line["message"] for line in lines],
+        # The identification's own outcome line (the server is unreachable
+        # here) may or may not precede the close.
+        self.assertEqual([line["message"] for line in lines
+                          if not line["message"].startswith(AUTH_OUTCOME)],
                          ["应用启动", "创建主窗口", "进入消息循环", START_LINE, "应用退出"])
         loggers = {line["message"]: line["logger"] for line in lines}
         self.assertEqual(loggers["应用启动"], "root".ljust(16))
@@ -92,7 +100,7 @@ class StartupTest(unittest.TestCase):
         run.start_tester()
         self.assertTrue(h.wait_until(lambda: START_LINE in run.messages(), 20))
         self.assertEqual(run.close_tester(), 0)
-        self.assertEqual(run.messages(), [START_LINE])
+        self.assertEqual([m for m in run.messages() if not m.startswith(AUTH_OUTCOME)], [START_LINE])
 
     def test_second_instance_activates_the_first(self):
         run = self.run_tester("single_instance")

@@ -78,9 +78,13 @@ std::string JsonString(const std::wstring& w) {
 
 // Appends one JSON line; the file is opened per record so that a test can
 // read it at any moment.
-void Record(const std::string& fields) {
+void Record(const std::string& fields, const SYSTEMTIME* at = nullptr) {
     SYSTEMTIME t;
-    ::GetLocalTime(&t);
+    if (at) {
+        t = *at;
+    } else {
+        ::GetLocalTime(&t);
+    }
     char time[40];
     std::snprintf(time, sizeof time, "%04d-%02d-%02dT%02d:%02d:%02d.%03d", t.wYear, t.wMonth,
                   t.wDay, t.wHour, t.wMinute, t.wSecond, t.wMilliseconds);
@@ -141,10 +145,15 @@ LRESULT CALLBACK WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         case WM_TIMER:
             if (wp == kReleaseTimer) {
                 ::KillTimer(hwnd, kReleaseTimer);
+                // Stamped before posting: the tester may act on the message
+                // before the record is written.
+                SYSTEMTIME posted;
+                ::GetLocalTime(&posted);
                 BOOL ok = ::PostMessageW(g_state.pendingTester, g_state.speedStatus, 0, 0);
                 Record("\"event\":\"post\",\"name\":\"SpeedStatus\",\"target\":" +
                        Hex(reinterpret_cast<UINT_PTR>(g_state.pendingTester)) +
-                       ",\"ok\":" + (ok ? "true" : "false"));
+                       ",\"ok\":" + (ok ? "true" : "false"),
+                       &posted);
                 return 0;
             }
             break;

@@ -1,0 +1,110 @@
+#!/usr/bin/env bash
+# Download throughput of the tester's HTTP transport against native curl.
+# Builds the windows preset, starts the reference server on 127.0.0.1 and,
+# for 1, 4 and 8 connections, runs bench/transport_throughput.exe under Wine
+# (WinHTTP, then WinINet) and then as many parallel curl downloads of the
+# same endless URL for the same time. Prints a table and writes it to
+# build/bench/transport_throughput.txt.
+#
+# Environment: NORVIX_BUILD_DIR (default build/windows), NORVIX_WINEPREFIX
+# (see wine-env.sh), BENCH_SECONDS (default 10), BENCH_CONNECTIONS (default
+# "1 4 8"), BENCH_WININET=0 to skip the WinINet runs, BENCH_JOBS (default 2).
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$root"
+
+build_dir="${NORVIX_BUILD_DIR:-build/windows}"
+seconds="${BENCH_SECONDS:-10}"
+connections="${BENCH_CONNECTIONS:-1 4 8}"
+with_wininet="${BENCH_WININET:-1}"
+out_dir="$root/build/bench"
+mkdir -p "$out_dir"
+
+# shellcheck source=wine-env.sh
+source scripts/wine-env.sh
+server_pid=""
+cleanup() {
+  if [[ -n "$server_pid" ]]; then
+    kill "$server_pid" 2>/dev/null || true
+    wait "$server_pid" 2>/dev/null || true
+  fi
+  norvix_wine_stop
+}
+trap cleanup EXIT
+norvix_wine_start
+
+cmake --preset windows -B "$build_dir" >/dev/null
+cmake --build "$build_dir" -j "${BENCH_JOBS:-2}"
+exe="$build_dir/bench/transport_throughput.exe"
+
+port_file="$out_dir/refserver.port"
+rm -f "$port_file"
+PYTHONPATH="$root/tools/refserver" python3 -m refserver --port-file "$port_file" \
+  --services speedtest,testnode --record "$out_dir/refserver-record.jsonl" >/dev/null &
+server_pid=$!
+for _ in $(seq 1 100); do
+  [[ -s "$port_file" ]] && break
+  sleep 0.1
+done
+[[ -s "$port_file" ]] || { echo "bench: the reference server did not start" >&2; exit 1; }
+port="$(tr -d '[:space:]' <"$port_file")"
+url="http://127.0.0.1:$port/testnode/download/bench?size=endless&mode=chunked"
+
+# One line of JSON from the transport; prints bytes per second.
+client_rate() {
+  local n="$1"; shift
+  local json
+  json="$(wine "$exe" --url "$url" --connections "$n" --seconds "$seconds" "$@" </dev/null |
+    tr -d '\r' | grep '^{' | tail -1)" || true
+  echo "bench: client $n $* $json" >&2
+  python3 -c 'import json,sys
+try: print(int(json.loads(sys.argv[1])["bytes_per_second"]))
+except Exception: print(0)' "$json"
+}
+
+# N curl downloads in parallel for the same time; prints bytes per second.
+curl_rate() {
+  local n="$1" i start end
+  local sizes=()
+  local tmp
+  tmp="$(mktemp -d)"
+  start="$(date +%s.%N)"
+  for i in $(seq 1 "$n"); do
+    curl -s -o /dev/null --max-time "$seconds" -w '%{size_download}' "$url" >"$tmp/$i" || true &
+  done
+  wait
+  end="$(date +%s.%N)"
+  for i in $(seq 1 "$n"); do sizes+=("$(cat "$tmp/$i")"); done
+  rm -rf "$tmp"
+  python3 -c 'import sys
+start, end = float(sys.argv[1]), float(sys.argv[2])
+total = sum(int(float(s or 0)) for s in sys.argv[3:])
+print(int(total / (end - start)) if end > start else 0)' "$start" "$end" "${sizes[@]}"
+}
+
+table="$out_dir/transport_throughput.txt"
+{
+  echo "# $(date -u +%Y-%m-%dT%H:%M:%SZ) ${seconds}s per run, $url"
+  printf '%-4s %-8s %16s %16s %7s\n' N stack "client B/s" "curl B/s" ratio
+} >"$table"
+for n in $connections; do
+  stacks=(winhttp)
+  [[ "$with_wininet" == 1 ]] && stacks+=(wininet)
+  declare -A client=()
+  for stack in "${stacks[@]}"; do
+    if [[ "$stack" == wininet ]]; then
+      client[$stack]="$(client_rate "$n" --wininet)"
+    else
+      client[$stack]="$(client_rate "$n")"
+    fi
+  done
+  curl_bps="$(curl_rate "$n")"
+  echo "bench: curl $n $curl_bps B/s" >&2
+  for stack in "${stacks[@]}"; do
+    ratio="$(python3 -c 'import sys; c, r = int(sys.argv[1]), int(sys.argv[2]); print(f"{c / r:.2f}" if r else "n/a")' \
+      "${client[$stack]}" "$curl_bps")"
+    printf '%-4s %-8s %16s %16s %7s\n' "$n" "$stack" "${client[$stack]}" "$curl_bps" "$ratio" >>"$table"
+  done
+  unset client
+done
+cat "$table"

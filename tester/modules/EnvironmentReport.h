@@ -1,0 +1,14 @@
+// Module 5: environment pre-detection report.
+// Its work is added with that feature; the class exists now so that the
+// module manager can create every id.
+#pragma once
+
+#include "modules/Module.h"
+
+class CEnvironmentReport : public IRequestModule {
+public:
+    int GetModuleId() const override { return 5; }
+    int GetNextModuleId() const override;
+    std::wstring GetRequestUrl() override;
+    std::wstring GetRequestBody() override { return std::wstring(); }
+};

@@ -1,0 +1,16 @@
+// The tester's own registered window messages (numbers assigned by the
+// system at run time; registered during static initialisation).
+#pragma once
+
+#include <windows.h>
+
+namespace tester {
+
+// WPARAM = the module, LPARAM = module-specific (usually 0).
+UINT EventResponserDispathMsg();
+UINT SpeedMonitorNotifyMsg();
+UINT FoundLanDeviceMsg();
+UINT NetworkProgramUpdateMsg();
+UINT MessageTestHttpTimeMsg();
+
+}  // namespace tester

@@ -1,0 +1,168 @@
+#include "modules/ServerApi.h"
+
+#include <utf8.h>
+
+#include <cstring>
+#include <cwctype>
+#include <iterator>
+
+namespace tester {
+
+std::wstring CommandUrl(const std::wstring& servletUrl, const wchar_t* command) {
+    return servletUrl + L"?do=" + command;
+}
+
+void AppendFormField(std::wstring& body, const std::wstring& name, const std::wstring& text) {
+    if (!body.empty()) {
+        body += L'&';
+    }
+    body += name;
+    body += L'=';
+    body += text;
+}
+
+void AppendFormNumber(std::wstring& body, const std::wstring& name, int number) {
+    AppendFormField(body, name, std::to_wstring(number));
+}
+
+bool ParseReplyDocument(const char* text, pugi::xml_document& doc, pugi::xml_node& root) {
+    root = pugi::xml_node();
+    if (!text) {
+        return false;
+    }
+    pugi::xml_parse_result parsed =
+        doc.load_buffer(text, std::strlen(text), pugi::parse_default, pugi::encoding_utf8);
+    if (!parsed) {
+        return false;
+    }
+    root = doc.document_element();
+    return static_cast<bool>(root);
+}
+
+std::wstring GetChildText(const pugi::xml_node& root, const char* name) {
+    return Utf8ToWide(root.child(name).text().get());
+}
+
+namespace {
+
+template <typename Unsigned>
+Unsigned ReadNumber(const std::wstring& text, bool allowHex, bool* negative) {
+    std::size_t i = 0;
+    while (i < text.size() && std::iswspace(static_cast<std::wint_t>(text[i]))) {
+        ++i;
+    }
+    *negative = false;
+    if (i < text.size() && (text[i] == L'+' || text[i] == L'-')) {
+        *negative = text[i] == L'-';
+        ++i;
+    }
+    Unsigned value = 0;
+    if (allowHex && i + 1 < text.size() && text[i] == L'0' &&
+        (text[i + 1] == L'x' || text[i + 1] == L'X')) {
+        for (i += 2; i < text.size(); ++i) {
+            wchar_t c = text[i];
+            unsigned digit;
+            if (c >= L'0' && c <= L'9') {
+                digit = static_cast<unsigned>(c - L'0');
+            } else if (c >= L'a' && c <= L'f') {
+                digit = static_cast<unsigned>(c - L'a' + 10);
+            } else if (c >= L'A' && c <= L'F') {
+                digit = static_cast<unsigned>(c - L'A' + 10);
+            } else {
+                break;
+            }
+            value = static_cast<Unsigned>(value * 16 + digit);
+        }
+    } else {
+        for (; i < text.size() && text[i] >= L'0' && text[i] <= L'9'; ++i) {
+            value = static_cast<Unsigned>(value * 10 + static_cast<unsigned>(text[i] - L'0'));
+        }
+    }
+    return value;
+}
+
+}  // namespace
+
+int ParseIntLenient(const std::wstring& text) {
+    bool negative = false;
+    std::uint32_t value = ReadNumber<std::uint32_t>(text, true, &negative);
+    if (negative) {
+        value = 0u - value;
+    }
+    return static_cast<int>(value);
+}
+
+std::int64_t ParseDecimal64(const std::wstring& text) {
+    bool negative = false;
+    std::uint64_t value = ReadNumber<std::uint64_t>(text, false, &negative);
+    if (negative) {
+        value = 0u - value;
+    }
+    return static_cast<std::int64_t>(value);
+}
+
+int GetChildInt(const pugi::xml_node& root, const char* name) {
+    return ParseIntLenient(GetChildText(root, name));
+}
+
+bool EqualsNoCase(const std::wstring& a, const wchar_t* b) {
+    std::size_t i = 0;
+    for (; i < a.size() && b[i]; ++i) {
+        if (std::towlower(static_cast<std::wint_t>(a[i])) !=
+            std::towlower(static_cast<std::wint_t>(b[i]))) {
+            return false;
+        }
+    }
+    return i == a.size() && !b[i];
+}
+
+int ResultCodeFromText(const std::wstring& text) {
+    static const struct {
+        const wchar_t* text;
+        int code;
+    } kCodes[] = {
+        {L"OK", 1},           {L"OK_GuestUser", 2},     {L"Err_AuthFail", 3},
+        {L"Err_NoRecord", 4}, {L"Err_RegionIsNull", 5}, {L"Err_SystemIsBusy", 6},
+    };
+    for (const auto& entry : kCodes) {
+        if (EqualsNoCase(text, entry.text)) {
+            return entry.code;
+        }
+    }
+    return 7;
+}
+
+std::wstring Utf8ToWide(std::string_view bytes) {
+    std::string valid;
+    utf8::replace_invalid(bytes.begin(), bytes.end(), std::back_inserter(valid));
+    std::wstring out;
+    if constexpr (sizeof(wchar_t) == 2) {
+        utf8::unchecked::utf8to16(valid.begin(), valid.end(), std::back_inserter(out));
+    } else {
+        utf8::unchecked::utf8to32(valid.begin(), valid.end(), std::back_inserter(out));
+    }
+    return out;
+}
+
+std::string WideToUtf8(std::wstring_view text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        auto cp = static_cast<std::uint32_t>(text[i]);
+        if constexpr (sizeof(wchar_t) == 2) {
+            if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+                text[i + 1] <= 0xDFFF) {
+                cp = 0x10000 + ((cp - 0xD800) << 10) +
+                     (static_cast<std::uint32_t>(text[i + 1]) - 0xDC00);
+                ++i;
+            } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+                cp = 0xFFFD;
+            }
+        } else if ((cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) {
+            cp = 0xFFFD;
+        }
+        utf8::unchecked::append(cp, std::back_inserter(out));
+    }
+    return out;
+}
+
+}  // namespace tester

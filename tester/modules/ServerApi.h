@@ -1,0 +1,45 @@
+// The envelope of the speed-test server's commands: command URLs, form bodies
+// and the XML reply readers every module uses.
+#pragma once
+
+#include <pugixml.hpp>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace tester {
+
+// servlet URL + "?do=" + command.
+std::wstring CommandUrl(const std::wstring& servletUrl, const wchar_t* command);
+
+// Form fields "name=value" joined with "&". Values are inserted as they are:
+// no percent-encoding, no escaping of "&", "=" or "+"; the server expects it.
+void AppendFormField(std::wstring& body, const std::wstring& name, const std::wstring& text);
+void AppendFormNumber(std::wstring& body, const std::wstring& name, int number);
+
+// Parses a UTF-8 reply; false for a null text, a parse error or a document
+// without an element. On success `root` is the first element.
+bool ParseReplyDocument(const char* text, pugi::xml_document& doc, pugi::xml_node& root);
+
+// Text of the first child element `name` (case-sensitive), decoded from
+// UTF-8; empty when missing or without text.
+std::wstring GetChildText(const pugi::xml_node& root, const char* name);
+
+// GetChildText read as a number: blanks, an optional sign, "0x" + hex digits
+// or decimal digits; stops at the first other character, wraps on overflow.
+int GetChildInt(const pugi::xml_node& root, const char* name);
+int ParseIntLenient(const std::wstring& text);
+// The same rule in 64 bits, decimal only.
+std::int64_t ParseDecimal64(const std::wstring& text);
+
+// "result" text → code (case-blind); anything unknown, or empty, is 7.
+int ResultCodeFromText(const std::wstring& text);
+
+// ASCII letters compared without regard to case.
+bool EqualsNoCase(const std::wstring& a, const wchar_t* b);
+
+std::wstring Utf8ToWide(std::string_view bytes);
+std::string WideToUtf8(std::wstring_view text);
+
+}  // namespace tester

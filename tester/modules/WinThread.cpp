@@ -1,0 +1,29 @@
+#include "modules/WinThread.h"
+
+namespace Utils {
+
+CWinThread::~CWinThread() {
+    if (thread_) {
+        ::WaitForSingleObject(thread_, 0);
+        ::CloseHandle(thread_);
+    }
+}
+
+bool CWinThread::CreateThread() {
+    if (thread_) {
+        return false;
+    }
+    thread_ = ::CreateThread(nullptr, 0, &CWinThread::ThreadProc, this, 0, nullptr);
+    return thread_ != nullptr;
+}
+
+bool CWinThread::Join(DWORD timeoutMs) {
+    return !thread_ || ::WaitForSingleObject(thread_, timeoutMs) == WAIT_OBJECT_0;
+}
+
+DWORD WINAPI CWinThread::ThreadProc(void* self) {
+    auto* thread = static_cast<CWinThread*>(self);
+    return static_cast<DWORD>(thread->InitInstance() ? thread->Run() : kNotRun);
+}
+
+}  // namespace Utils

@@ -1,0 +1,697 @@
+#include "net/HttpCommunicate.h"
+
+#include <algorithm>
+#include <cwctype>
+
+namespace Utils {
+
+namespace {
+
+constexpr DWORD kAddReplace = 0x20000000 | 0x80000000;  // ADD | REPLACE, both stacks
+constexpr DWORD kStopPollMs = 0;
+
+bool IsPost(const std::wstring& verb) {
+    return EqualsNoCase(verb, L"POST");
+}
+
+HttpApi& CrackApi() {
+    // Only for splitting URLs at construction; kept for the process.
+    static HttpApi* api = [] {
+        auto* a = new HttpApi;
+        if (!a->LoadWinHttp()) {
+            a->LoadWinInet();
+        }
+        return a;
+    }();
+    return *api;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- proxy
+
+bool ProxySettings::LoadIeProxySettings() {
+    HMODULE winHttp = LoadSystemLibrary(L"winhttp.dll");
+    if (!winHttp) {
+        return false;
+    }
+    auto get = reinterpret_cast<winhttp::GetIeProxyConfigFn>(reinterpret_cast<void*>(
+        ::GetProcAddress(winHttp, "WinHttpGetIEProxyConfigForCurrentUser")));
+    winhttp::CurrentUserIeProxyConfig config{};
+    bool ok = get && get(&config);
+    if (ok) {
+        mode = PROXY_IE_SETTINGS;
+        fromIeSettings = true;
+        proxyList = config.lpszProxy ? config.lpszProxy : L"";
+        bypassList = config.lpszProxyBypass ? config.lpszProxyBypass : L"";
+        autoConfigUrl = config.lpszAutoConfigUrl ? config.lpszAutoConfigUrl : L"";
+        for (LPWSTR s : {config.lpszProxy, config.lpszProxyBypass, config.lpszAutoConfigUrl}) {
+            if (s) {
+                ::GlobalFree(s);
+            }
+        }
+    }
+    ::FreeLibrary(winHttp);
+    return ok;
+}
+
+// ---------------------------------------------------------------- file sink
+
+bool CFileStream::Open() {
+    if (file_ != INVALID_HANDLE_VALUE) {
+        return true;
+    }
+    file_ = ::CreateFileW(path_.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                          OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    return file_ != INVALID_HANDLE_VALUE;
+}
+
+bool CFileStream::Write(const void* data, std::uint32_t length, std::uint32_t* written) {
+    DWORD n = 0;
+    bool ok = file_ != INVALID_HANDLE_VALUE && ::WriteFile(file_, data, length, &n, nullptr);
+    if (written) {
+        *written = n;
+    }
+    return ok;
+}
+
+bool CFileStream::WriteAt(std::uint64_t offset, const void* data, std::uint32_t length,
+                          std::uint32_t* written) {
+    LARGE_INTEGER pos;
+    pos.QuadPart = static_cast<LONGLONG>(offset);
+    if (file_ == INVALID_HANDLE_VALUE || !::SetFilePointerEx(file_, pos, nullptr, FILE_BEGIN)) {
+        if (written) {
+            *written = 0;
+        }
+        return false;
+    }
+    return Write(data, length, written);
+}
+
+void CFileStream::Close() {
+    if (file_ != INVALID_HANDLE_VALUE) {
+        ::CloseHandle(file_);
+        file_ = INVALID_HANDLE_VALUE;
+    }
+}
+
+// ---------------------------------------------------------------- request
+
+CHttpCommunicate::CHttpCommunicate(const std::wstring& verb, const std::wstring& url)
+    : url_(url), verb_(verb) {
+    proxy_.mode = PROXY_MANAGER_DEFAULT;
+    headers_[L"Pragma"] = L"no-cache";
+    headers_[L"Cache-Control"] = L"no-cache";
+    headers_[L"Connection"] = L"close";
+    if (IsPost(verb_)) {
+        headers_[L"Content-Type"] = L"application/x-www-form-urlencoded;Charset=UTF-8";
+    }
+    CrackUrl();
+}
+
+CHttpCommunicate::~CHttpCommunicate() {
+    CloseHandles();
+    if (stopEvent_) {
+        ::CloseHandle(stopEvent_);
+    }
+}
+
+void CHttpCommunicate::CrackUrl() {
+    HttpApi& api = CrackApi();
+    std::size_t extraSize = std::max<std::size_t>(260, url_.size() * 2);
+    std::vector<wchar_t> scheme(260), host(260), path(260), user(260), pass(260), extra(extraSize);
+    URL_COMPONENTSW parts{};
+    parts.dwStructSize = sizeof(parts);
+    parts.lpszScheme = scheme.data();
+    parts.dwSchemeLength = 260;
+    parts.lpszHostName = host.data();
+    parts.dwHostNameLength = 260;
+    parts.lpszUrlPath = path.data();
+    parts.dwUrlPathLength = 260;
+    parts.lpszUserName = user.data();
+    parts.dwUserNameLength = 260;
+    parts.lpszPassword = pass.data();
+    parts.dwPasswordLength = 260;
+    parts.lpszExtraInfo = extra.data();
+    parts.dwExtraInfoLength = static_cast<DWORD>(extraSize);
+    constexpr DWORD kEscape = 0x80000000;  // ICU_ESCAPE
+    BOOL ok = FALSE;
+    if (api.WinHttpCrackUrl) {
+        ok = api.WinHttpCrackUrl(url_.c_str(), static_cast<DWORD>(url_.size()), kEscape, &parts);
+        scheme_ = parts.nScheme;
+    } else if (api.InternetCrackUrlW) {
+        ok = api.InternetCrackUrlW(url_.c_str(), static_cast<DWORD>(url_.size()), kEscape, &parts);
+        scheme_ = parts.nScheme == INTERNET_SCHEME_HTTP    ? SCHEME_HTTP
+                  : parts.nScheme == INTERNET_SCHEME_HTTPS ? SCHEME_HTTPS
+                                                           : 0;
+    }
+    if (!ok) {
+        scheme_ = 0;
+        return;
+    }
+    port_ = parts.nPort;
+    hostName_.assign(host.data(), parts.dwHostNameLength);
+    urlPath_.assign(path.data(), parts.dwUrlPathLength);
+    userName_.assign(user.data(), parts.dwUserNameLength);
+    password_.assign(pass.data(), parts.dwPasswordLength);
+    extraInfo_.assign(extra.data(), parts.dwExtraInfoLength);
+}
+
+void CHttpCommunicate::SetTimeouts(int resolveMs, int connectMs, int sendMs, int receiveMs) {
+    resolveTimeout_ = resolveMs;
+    connectTimeout_ = connectMs;
+    sendTimeout_ = sendMs;
+    receiveTimeout_ = receiveMs;
+}
+
+void CHttpCommunicate::SetRequestBody(const void* data, std::uint32_t length) {
+    requestBody_.Grow(length, false);
+    requestBody_.Write(data, length, nullptr);
+}
+
+HttpProgressState CHttpCommunicate::GetDownloadProgress() const {
+    std::lock_guard<std::mutex> lock(progressMutex_);
+    return download_;
+}
+
+HttpProgressState CHttpCommunicate::GetUploadProgress() const {
+    std::lock_guard<std::mutex> lock(progressMutex_);
+    return upload_;
+}
+
+DWORD WINAPI CHttpCommunicate::ThreadProc(void* self) {
+    static_cast<CHttpCommunicate*>(self)->RunThread();
+    return 0;
+}
+
+void CHttpCommunicate::RunThread() {
+    if (!api_.Load(preferWinInet_)) {
+        ReportEnd(HTTP_STEP_FAILED);
+    } else {
+        int step = HTTP_STEP_SESSION;
+        step_ = step;
+        while (step != HTTP_STEP_COMPLETED && step != HTTP_STEP_FAILED) {
+            // Polled without sleeping: a stop is seen between two reads, and
+            // reading is not slowed down.
+            if (::WaitForSingleObject(stopEvent_, kStopPollMs) != WAIT_TIMEOUT) {
+                CloseHandles();
+                step = HTTP_STEP_FAILED;
+                break;
+            }
+            step = RunStep(step);
+            step_ = step;
+        }
+        step_ = step;
+        CloseHandles();
+        ReportEnd(step);
+    }
+    CHttpManager* manager = manager_;
+    manager->Remove(this);
+    delete this;
+}
+
+void CHttpCommunicate::ReportProgress(int step) {
+    std::lock_guard<std::mutex> lock(callbackMutex_);
+    if (observer_) {
+        observer_->OnHttpProgress(this, step);
+    }
+}
+
+void CHttpCommunicate::ReportEnd(int step) {
+    std::lock_guard<std::mutex> lock(callbackMutex_);
+    if (!observer_) {
+        return;
+    }
+    int handled = step == HTTP_STEP_COMPLETED ? observer_->OnHttpCompleted(this, tag_)
+                                              : observer_->OnHttpFailed(this, tag_);
+    if (handled == 0 && observer_) {
+        observer_->OnHttpProgress(this, step);
+    }
+}
+
+int CHttpCommunicate::Fail() {
+    lastError_ = ::GetLastError();
+    return HTTP_STEP_FAILED;
+}
+
+void CHttpCommunicate::CloseHandles() {
+    for (void** h : {&request_, &connection_, &session_}) {
+        if (*h) {
+            if (api_.useWinHttp) {
+                api_.WinHttpCloseHandle(*h);
+            } else {
+                api_.InternetCloseHandle(*h);
+            }
+            *h = nullptr;
+        }
+    }
+}
+
+int CHttpCommunicate::RunStep(int step) {
+    int next = HTTP_STEP_FAILED;
+    switch (step) {
+        case HTTP_STEP_SESSION:
+            next = StepSession();
+            break;
+        case HTTP_STEP_CONNECT:
+            next = StepConnect();
+            break;
+        case HTTP_STEP_OPEN_REQUEST:
+            next = StepOpenRequest();
+            break;
+        case HTTP_STEP_SEND:
+            next = StepSend();
+            break;
+        case HTTP_STEP_WRITE_BODY:
+            return StepWriteBody();
+        case HTTP_STEP_RECEIVE:
+            next = StepReceive();
+            break;
+        case HTTP_STEP_STATUS:
+            next = StepStatus();
+            break;
+        case HTTP_STEP_PREPARE_BODY:
+            next = StepPrepareBody();
+            break;
+        case HTTP_STEP_READ:
+            return StepRead();
+        case HTTP_STEP_FINISH:
+            return StepFinish();
+        default:
+            return HTTP_STEP_FAILED;
+    }
+    // Step 8 ending the exchange at once (no body) is its failure path.
+    if (next == step + 1) {
+        ReportProgress(step);
+    }
+    return next;
+}
+
+int CHttpCommunicate::StepSession() {
+    DWORD access = 0;  // WINHTTP_ACCESS_TYPE_DEFAULT_PROXY / INTERNET_OPEN_TYPE_PRECONFIG
+    switch (proxy_.mode) {
+        case PROXY_DIRECT:
+            access = 1;
+            break;
+        case PROXY_IE_SETTINGS:
+            proxy_.LoadIeProxySettings();
+            access = proxy_.proxyList.empty() ? 1 : 3;
+            break;
+        case PROXY_NAMED:
+            access = 3;
+            break;
+        default:
+            access = 0;
+            break;
+    }
+    const wchar_t* proxyName =
+        access == 3 && !proxy_.proxyList.empty() ? proxy_.proxyList.c_str() : nullptr;
+    if (api_.useWinHttp) {
+        session_ = api_.WinHttpOpen(userAgent_.c_str(), access, proxyName, nullptr, 0);
+        if (!session_) {
+            return Fail();
+        }
+        if (!api_.WinHttpSetTimeouts(session_, resolveTimeout_, connectTimeout_, sendTimeout_,
+                                     receiveTimeout_)) {
+            return Fail();
+        }
+    } else {
+        session_ = api_.InternetOpenW(userAgent_.c_str(), access, proxyName, nullptr, 0);
+        if (!session_) {
+            return Fail();
+        }
+        // The same time-outs as over WinHTTP, so a silent server ends the
+        // request on both stacks.
+        SetWinInetTimeouts(session_);
+    }
+    return HTTP_STEP_CONNECT;
+}
+
+void CHttpCommunicate::SetWinInetTimeouts(void* handle) {
+    DWORD timeouts[][2] = {{INTERNET_OPTION_CONNECT_TIMEOUT, static_cast<DWORD>(connectTimeout_)},
+                           {INTERNET_OPTION_SEND_TIMEOUT, static_cast<DWORD>(sendTimeout_)},
+                           {INTERNET_OPTION_RECEIVE_TIMEOUT, static_cast<DWORD>(receiveTimeout_)}};
+    for (auto& t : timeouts) {
+        api_.InternetSetOptionW(handle, t[0], &t[1], sizeof(DWORD));
+    }
+}
+
+int CHttpCommunicate::StepConnect() {
+    if (api_.useWinHttp) {
+        connection_ = api_.WinHttpConnect(session_, hostName_.c_str(), port_, 0);
+    } else {
+        connection_ = api_.InternetConnectW(session_, hostName_.c_str(), port_, nullptr, nullptr,
+                                            INTERNET_SERVICE_HTTP, 0, 0);
+    }
+    return connection_ ? HTTP_STEP_OPEN_REQUEST : Fail();
+}
+
+int CHttpCommunicate::StepOpenRequest() {
+    std::wstring object = urlPath_ + extraInfo_;
+    const wchar_t* referrer = referrer_.empty() ? nullptr : referrer_.c_str();
+    if (api_.useWinHttp) {
+        DWORD flags = winhttp::kFlagRefresh;
+        if (scheme_ == SCHEME_HTTPS) {
+            flags |= winhttp::kFlagSecure;
+        }
+        request_ = api_.WinHttpOpenRequest(connection_, verb_.c_str(), object.c_str(), L"HTTP/1.1",
+                                           referrer, nullptr, flags);
+        if (request_) {
+            // Waiting for the reply's headers has a time-out of its own
+            // (unlimited under Wine); a silent server must end like a slow one.
+            DWORD responseTimeout = static_cast<DWORD>(receiveTimeout_);
+            api_.WinHttpSetOption(request_, winhttp::kOptionReceiveResponseTimeout,
+                                  &responseTimeout, sizeof(responseTimeout));
+        }
+    } else {
+        request_ =
+            api_.HttpOpenRequestW(connection_, verb_.c_str(), object.c_str(), L"HTTP/1.1", referrer,
+                                  nullptr, INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE, 0);
+        if (request_) {
+            // Wine's WinINet takes the time-outs from the request handle only.
+            SetWinInetTimeouts(request_);
+        }
+    }
+    return request_ ? HTTP_STEP_SEND : Fail();
+}
+
+int CHttpCommunicate::StepSend() {
+    std::wstring text;
+    for (const auto& [name, value] : headers_) {
+        text += name + L": " + value + L"\r\n";
+    }
+    bodyLength_ = IsPost(verb_) ? requestBody_.GetUsed() : 0;
+    bool proxied = proxy_.mode != PROXY_DIRECT && proxy_.useCredentials;
+    if (api_.useWinHttp) {
+        if (!text.empty() &&
+            !api_.WinHttpAddRequestHeaders(request_, text.c_str(), static_cast<DWORD>(text.size()),
+                                           kAddReplace)) {
+            return Fail();
+        }
+        if (proxied) {
+            api_.WinHttpSetOption(request_, winhttp::kOptionProxyUserName, proxy_.userName.data(),
+                                  static_cast<DWORD>(proxy_.userName.size()));
+            api_.WinHttpSetOption(request_, winhttp::kOptionProxyPassword, proxy_.password.data(),
+                                  static_cast<DWORD>(proxy_.password.size()));
+        }
+        if (!api_.WinHttpSendRequest(request_, nullptr, 0, nullptr, 0, bodyLength_, 0)) {
+            return Fail();
+        }
+    } else {
+        if (!text.empty() &&
+            !api_.HttpAddRequestHeadersW(request_, text.c_str(), static_cast<DWORD>(text.size()),
+                                         kAddReplace)) {
+            return Fail();
+        }
+        if (proxied) {
+            api_.InternetSetOptionW(request_, INTERNET_OPTION_PROXY_USERNAME,
+                                    proxy_.userName.data(),
+                                    static_cast<DWORD>(proxy_.userName.size()));
+            api_.InternetSetOptionW(request_, INTERNET_OPTION_PROXY_PASSWORD,
+                                    proxy_.password.data(),
+                                    static_cast<DWORD>(proxy_.password.size()));
+        }
+        if (api_.HttpSendRequestExW && api_.InternetWriteFile && api_.HttpEndRequestW) {
+            INTERNET_BUFFERSW buffers{};
+            buffers.dwStructSize = sizeof(buffers);
+            buffers.dwBufferTotal = bodyLength_;
+            if (!api_.HttpSendRequestExW(request_, &buffers, nullptr, 0, 0)) {
+                return Fail();
+            }
+        } else {
+            // Without the streaming calls the body travels with the send.
+            if (!api_.HttpSendRequestW(request_, nullptr, 0,
+                                       bodyLength_ ? requestBody_.Data() : nullptr, bodyLength_)) {
+                return Fail();
+            }
+        }
+    }
+    std::lock_guard<std::mutex> lock(progressMutex_);
+    upload_.Start(TickNow());
+    return HTTP_STEP_WRITE_BODY;
+}
+
+int CHttpCommunicate::StepWriteBody() {
+    bool streamed = api_.useWinHttp ||
+                    (api_.HttpSendRequestExW && api_.InternetWriteFile && api_.HttpEndRequestW);
+    std::uint32_t done = 0;
+    while (streamed && done < bodyLength_) {
+        DWORD n = 0;
+        const std::uint8_t* data = requestBody_.Data() + done;
+        BOOL ok = api_.useWinHttp ? api_.WinHttpWriteData(request_, data, bodyLength_ - done, &n)
+                                  : api_.InternetWriteFile(request_, data, bodyLength_ - done, &n);
+        if (!ok || n == 0) {
+            return Fail();
+        }
+        done += n;
+        std::lock_guard<std::mutex> lock(progressMutex_);
+        upload_.AddBytes(n, TickNow());
+    }
+    return HTTP_STEP_RECEIVE;
+}
+
+int CHttpCommunicate::StepReceive() {
+    BOOL ok = TRUE;
+    if (api_.useWinHttp) {
+        ok = api_.WinHttpReceiveResponse(request_, nullptr);
+    } else if (api_.HttpSendRequestExW && api_.InternetWriteFile && api_.HttpEndRequestW) {
+        ok = api_.HttpEndRequestW(request_, nullptr, 0, 0);
+    }
+    if (!ok) {
+        return Fail();
+    }
+    std::lock_guard<std::mutex> lock(progressMutex_);
+    upload_.Finish(TickNow());
+    return HTTP_STEP_STATUS;
+}
+
+bool CHttpCommunicate::QueryHeaderNumber(DWORD query, DWORD* value) {
+    DWORD size = sizeof(DWORD);
+    query |= 0x20000000;  // FLAG_NUMBER, both stacks
+    return api_.useWinHttp
+               ? api_.WinHttpQueryHeaders(request_, query, nullptr, value, &size, nullptr)
+               : api_.HttpQueryInfoW(request_, query, value, &size, nullptr);
+}
+
+bool CHttpCommunicate::QueryHeaderText(DWORD query, std::wstring* text) {
+    DWORD size = 0;
+    BOOL ok = api_.useWinHttp
+                  ? api_.WinHttpQueryHeaders(request_, query, nullptr, nullptr, &size, nullptr)
+                  : api_.HttpQueryInfoW(request_, query, nullptr, &size, nullptr);
+    if (ok || ::GetLastError() != ERROR_INSUFFICIENT_BUFFER || size == 0) {
+        return false;
+    }
+    std::vector<wchar_t> buffer(size / sizeof(wchar_t) + 1);
+    ok = api_.useWinHttp
+             ? api_.WinHttpQueryHeaders(request_, query, nullptr, buffer.data(), &size, nullptr)
+             : api_.HttpQueryInfoW(request_, query, buffer.data(), &size, nullptr);
+    if (!ok) {
+        return false;
+    }
+    text->assign(buffer.data(), std::min<std::size_t>(size / sizeof(wchar_t), buffer.size()));
+    // WinINet counts characters without the terminator; keep the text up to it.
+    text->resize(std::wcslen(text->c_str()));
+    return true;
+}
+
+int CHttpCommunicate::StepStatus() {
+    DWORD status = 0;
+    if (!QueryHeaderNumber(HTTP_QUERY_STATUS_CODE, &status)) {
+        return Fail();
+    }
+    statusCode_ = status;
+    // No status at all (WinINet's reading of a silent or vanished server as
+    // an HTTP/0.9 reply) is a failure, not an empty success.
+    if (status == 0 || IsFailingStatus(status)) {
+        return HTTP_STEP_FAILED;
+    }
+    std::wstring raw;
+    if (QueryHeaderText(HTTP_QUERY_RAW_HEADERS_CRLF, &raw)) {
+        for (auto& [name, value] : SplitRawHeaders(raw)) {
+            responseHeaders_[name] = value;
+        }
+    }
+    return HTTP_STEP_PREPARE_BODY;
+}
+
+int CHttpCommunicate::StepPrepareBody() {
+    std::wstring text;
+    acceptRanges_ = QueryHeaderText(HTTP_QUERY_ACCEPT_RANGES, &text);
+    auto te = responseHeaders_.find(L"Transfer-Encoding");
+    chunked_ = te != responseHeaders_.end() && EqualsNoCase(te->second, L"chunked");
+    if (chunked_) {
+        contentLength_ = 0;
+    } else {
+        text.clear();
+        QueryHeaderText(HTTP_QUERY_CONTENT_LENGTH, &text);
+        contentLength_ = ContentLengthFromText(text);
+        if (contentLength_ == 0) {
+            return HTTP_STEP_COMPLETED;
+        }
+    }
+    sink_ = discardBody_ ? nullptr : &responseBody_;
+    std::uint32_t now = TickNow();
+    progressGate_.Restart(now);
+    std::lock_guard<std::mutex> lock(progressMutex_);
+    download_.Start(now);
+    return HTTP_STEP_READ;
+}
+
+int CHttpCommunicate::StepRead() {
+    if (!discardBody_) {
+        readBuffer_.ZeroUsed();
+    }
+    DWORD available = 0;
+    BOOL ok = api_.useWinHttp ? api_.WinHttpQueryDataAvailable(request_, &available)
+                              : api_.InternetQueryDataAvailable(request_, &available, 0, 0);
+    DWORD want = (!ok || available == 0) ? 1 : std::min<DWORD>(available, kReadBufferSize);
+    DWORD got = 0;
+    ok = api_.useWinHttp ? api_.WinHttpReadData(request_, readBuffer_.Data(), want, &got)
+                         : api_.InternetReadFile(request_, readBuffer_.Data(), want, &got);
+    if (!ok) {
+        // A broken connection ends the body like its end: what arrived counts.
+        lastError_ = ::GetLastError();
+        return HTTP_STEP_FINISH;
+    }
+    if (got == 0) {
+        return HTTP_STEP_FINISH;
+    }
+    if (sink_ && !sink_->Write(readBuffer_.Data(), got, nullptr)) {
+        lastError_ = ERROR_NOT_ENOUGH_MEMORY;
+        return HTTP_STEP_FINISH;
+    }
+    bytesReceived_ += got;
+    std::uint32_t now = TickNow();
+    {
+        std::lock_guard<std::mutex> lock(progressMutex_);
+        download_.AddBytes(got, now);
+    }
+    if (progressGate_.Due(now)) {
+        ReportProgress(HTTP_STEP_READ);
+    }
+    return HTTP_STEP_READ;
+}
+
+int CHttpCommunicate::StepFinish() {
+    {
+        std::lock_guard<std::mutex> lock(progressMutex_);
+        download_.Finish(TickNow());
+    }
+    if (chunked_) {
+        contentLength_ = static_cast<std::uint32_t>(bytesReceived_);
+    }
+    ReportProgress(HTTP_STEP_FINISH);
+    return HTTP_STEP_COMPLETED;
+}
+
+// ---------------------------------------------------------------- manager
+
+CHttpManager::~CHttpManager() {
+    StopAll();
+}
+
+bool CHttpManager::AddRequest(CHttpCommunicate* request) {
+    if (request->proxy_.mode == PROXY_MANAGER_DEFAULT) {
+        request->proxy_ = defaultProxy_;
+    }
+    if (request->userAgent_.empty()) {
+        request->userAgent_ = userAgent_;
+    }
+    request->manager_ = this;
+    request->stopEvent_ = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    ScopedLock lock(lock_);
+    // Threads that have ended are forgotten here, so the list stays short.
+    threads_.erase(std::remove_if(threads_.begin(), threads_.end(),
+                                  [](HANDLE h) {
+                                      if (::WaitForSingleObject(h, 0) == WAIT_OBJECT_0) {
+                                          ::CloseHandle(h);
+                                          return true;
+                                      }
+                                      return false;
+                                  }),
+                   threads_.end());
+    if (!request->stopEvent_) {
+        delete request;
+        return false;
+    }
+    // Listed before its thread starts, so a manager destroyed right now
+    // still finds and stops it.
+    running_.push_back(request);
+    request->thread_ = ::CreateThread(nullptr, 0, &CHttpCommunicate::ThreadProc, request,
+                                      CREATE_SUSPENDED, nullptr);
+    if (!request->thread_) {
+        running_.remove(request);
+        delete request;
+        return false;
+    }
+    HANDLE mine = nullptr;
+    ::DuplicateHandle(::GetCurrentProcess(), request->thread_, ::GetCurrentProcess(), &mine, 0,
+                      FALSE, DUPLICATE_SAME_ACCESS);
+    if (mine) {
+        threads_.push_back(mine);
+    }
+    ::ResumeThread(request->thread_);
+    return true;
+}
+
+void CHttpManager::Remove(CHttpCommunicate* request) {
+    ScopedLock lock(lock_);
+    running_.remove(request);
+    if (request->thread_) {
+        ::CloseHandle(request->thread_);
+        request->thread_ = nullptr;
+    }
+}
+
+std::optional<HttpProgressState> CHttpManager::GetActiveProgress(const CHttpCommunicate* request) {
+    ScopedLock lock(lock_);
+    if (std::find(running_.begin(), running_.end(), request) == running_.end()) {
+        return std::nullopt;
+    }
+    return request->GetDownloadProgress();
+}
+
+std::size_t CHttpManager::RunningCount() {
+    ScopedLock lock(lock_);
+    return running_.size();
+}
+
+void CHttpManager::StopAll() {
+    // Cut every running request from its observer and signal it. A request in
+    // the middle of a callback is waited for (without holding the manager's
+    // lock, so an observer may still call GetActiveProgress meanwhile).
+    for (;;) {
+        bool pending = false;
+        {
+            ScopedLock lock(lock_);
+            for (CHttpCommunicate* request : running_) {
+                if (!request->observer_ &&
+                    ::WaitForSingleObject(request->stopEvent_, 0) == WAIT_OBJECT_0) {
+                    continue;
+                }
+                std::unique_lock<std::mutex> callback(request->callbackMutex_, std::try_to_lock);
+                if (!callback.owns_lock()) {
+                    pending = true;
+                    continue;
+                }
+                request->observer_ = nullptr;
+                ::SetEvent(request->stopEvent_);
+            }
+        }
+        if (!pending) {
+            break;
+        }
+        ::Sleep(1);
+    }
+    std::vector<HANDLE> threads;
+    {
+        ScopedLock lock(lock_);
+        threads.swap(threads_);
+    }
+    for (HANDLE h : threads) {
+        ::WaitForSingleObject(h, INFINITE);
+        ::CloseHandle(h);
+    }
+}
+
+}  // namespace Utils

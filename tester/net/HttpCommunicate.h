@@ -1,0 +1,262 @@
+// One HTTP exchange run as a step machine on a thread of its own, and the
+// manager that starts requests and stops them all when it is destroyed.
+#pragma once
+
+#include <windows.h>
+
+#include <atomic>
+#include <cstdint>
+#include <list>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "modules/ThreadLock.h"
+#include "net/DataStream.h"
+#include "net/HttpApi.h"
+#include "net/HttpCore.h"
+
+namespace Utils {
+
+class CHttpCommunicate;
+class CHttpManager;
+
+// Steps of a request as reported to observers.
+enum HttpStep : int {
+    HTTP_STEP_SESSION = 1,
+    HTTP_STEP_CONNECT = 2,
+    HTTP_STEP_OPEN_REQUEST = 3,
+    HTTP_STEP_SEND = 4,
+    HTTP_STEP_WRITE_BODY = 5,
+    HTTP_STEP_RECEIVE = 6,
+    HTTP_STEP_STATUS = 7,
+    HTTP_STEP_PREPARE_BODY = 8,
+    HTTP_STEP_READ = 9,
+    HTTP_STEP_FINISH = 10,
+    HTTP_STEP_COMPLETED = 12,
+    HTTP_STEP_FAILED = 14,
+};
+
+class IHttpObserver {
+public:
+    virtual int OnHttpProgress(CHttpCommunicate*, int) { return 0; }
+    // A return of 0 from OnHttpFailed/OnHttpCompleted makes the request
+    // report the same end once more through OnHttpProgress.
+    virtual int OnHttpFailed(CHttpCommunicate*, int) { return 0; }
+    virtual int OnHttpCompleted(CHttpCommunicate*, int) { return 0; }
+
+protected:
+    ~IHttpObserver() = default;
+};
+
+// URL schemes as the request stores them (WinHTTP's numbering).
+enum UrlScheme : int { SCHEME_HTTP = 1, SCHEME_HTTPS = 2 };
+
+enum ProxyMode : int {
+    PROXY_DIRECT = 0,
+    PROXY_IE_SETTINGS = 1,
+    PROXY_NAMED = 2,
+    PROXY_MANAGER_DEFAULT = 3,
+};
+
+struct ProxySettings {
+    int mode = PROXY_DIRECT;
+    std::wstring proxyList;
+    std::wstring autoConfigUrl;
+    bool useCredentials = false;
+    std::wstring userName;
+    std::wstring password;
+    std::wstring bypassList;
+    bool fromIeSettings = false;
+
+    // The current user's Internet Explorer settings: on success mode 1 with
+    // their proxy list, bypass list and automatic-configuration URL.
+    bool LoadIeProxySettings();
+};
+
+// A file sink; no transfer of the tester routes into a file today.
+class CFileStream : public IDataStream {
+public:
+    explicit CFileStream(std::wstring path) : path_(std::move(path)) {}
+    ~CFileStream() override { Close(); }
+    bool Open() override;
+    bool Write(const void* data, std::uint32_t length, std::uint32_t* written) override;
+    bool WriteAt(std::uint64_t offset, const void* data, std::uint32_t length,
+                 std::uint32_t* written) override;
+    void Close() override;
+
+private:
+    std::wstring path_;
+    HANDLE file_ = INVALID_HANDLE_VALUE;
+};
+
+class CHttpCommunicate {
+public:
+    static constexpr std::uint32_t kReadBufferSize = 65536;
+
+    CHttpCommunicate(const std::wstring& verb, const std::wstring& url);
+    CHttpCommunicate(const CHttpCommunicate&) = delete;
+    CHttpCommunicate& operator=(const CHttpCommunicate&) = delete;
+
+    // Settings; valid only before the request is handed to a manager.
+    void SetPreferWinInet(bool prefer) { preferWinInet_ = prefer; }
+    void SetDiscardBody(bool discard) { discardBody_ = discard; }
+    void SetObserver(IHttpObserver* observer, int tag) {
+        observer_ = observer;
+        tag_ = tag;
+    }
+    void SetUserAgent(const std::wstring& agent) { userAgent_ = agent; }
+    void SetReferrer(const std::wstring& referrer) { referrer_ = referrer; }
+    void SetProxyMode(int mode) { proxy_.mode = mode; }
+    bool LoadIeProxySettings() { return proxy_.LoadIeProxySettings(); }
+    void SetTimeouts(int resolveMs, int connectMs, int sendMs, int receiveMs);
+    CMemBuffer& RequestBody() { return requestBody_; }
+    void SetRequestBody(const void* data, std::uint32_t length);
+    void SetHeader(const std::wstring& name, const std::wstring& value) { headers_[name] = value; }
+
+    // URL parts as split at construction (empty when the URL was rejected).
+    const std::wstring& GetUrl() const { return url_; }
+    const std::wstring& GetHostName() const { return hostName_; }
+    const std::wstring& GetUrlPath() const { return urlPath_; }
+    const std::wstring& GetExtraInfo() const { return extraInfo_; }
+    INTERNET_PORT GetPort() const { return port_; }
+    int GetScheme() const { return scheme_; }
+    const std::wstring& GetVerb() const { return verb_; }
+    const std::map<std::wstring, std::wstring>& GetRequestHeaders() const { return headers_; }
+    const ProxySettings& GetProxySettings() const { return proxy_; }
+    const std::wstring& GetUserAgent() const { return userAgent_; }
+    bool PrefersWinInet() const { return preferWinInet_; }
+    bool DiscardsBody() const { return discardBody_; }
+
+    // Results, readable by the observer during its callbacks.
+    int GetTag() const { return tag_; }
+    DWORD GetStatusCode() const { return statusCode_; }
+    const HeaderMap& GetResponseHeaders() const { return responseHeaders_; }
+    const CMemBuffer& GetResponseBody() const { return responseBody_; }
+    bool HasAcceptRanges() const { return acceptRanges_; }
+    bool IsChunked() const { return chunked_; }
+    std::uint32_t GetContentLength() const { return contentLength_; }
+    std::uint64_t GetBytesReceived() const { return bytesReceived_; }
+    DWORD GetSystemError() const { return lastError_; }
+    bool UsedWinHttp() const { return api_.useWinHttp; }
+    HttpProgressState GetDownloadProgress() const;
+    HttpProgressState GetUploadProgress() const;
+    int GetStep() const { return step_; }
+
+private:
+    friend class CHttpManager;
+    ~CHttpCommunicate();
+
+    static DWORD WINAPI ThreadProc(void* self);
+    void RunThread();
+    int RunStep(int step);
+    int StepSession();
+    int StepConnect();
+    int StepOpenRequest();
+    int StepSend();
+    int StepWriteBody();
+    int StepReceive();
+    int StepStatus();
+    int StepPrepareBody();
+    int StepRead();
+    int StepFinish();
+    void CloseHandles();
+    void SetWinInetTimeouts(void* handle);
+    bool QueryHeaderText(DWORD query, std::wstring* text);
+    bool QueryHeaderNumber(DWORD query, DWORD* value);
+    int Fail();
+    void ReportProgress(int step);
+    void ReportEnd(int step);
+    void CrackUrl();
+
+    bool preferWinInet_ = false;
+    std::wstring url_;
+    INTERNET_PORT port_ = 0;
+    int scheme_ = 0;
+    std::wstring hostName_;
+    std::wstring urlPath_;
+    std::wstring userName_;
+    std::wstring password_;
+    std::wstring extraInfo_;
+    std::wstring verb_ = L"GET";
+    std::wstring referrer_;
+    int tag_ = 0;
+    IHttpObserver* observer_ = nullptr;
+    std::wstring userAgent_;
+    bool discardBody_ = false;
+    ProxySettings proxy_;
+    CMemBuffer requestBody_{CMemBuffer::kDefaultCapacity};
+    std::uint32_t bodyLength_ = 0;
+    std::map<std::wstring, std::wstring> headers_;
+    DWORD statusCode_ = 0;
+    bool acceptRanges_ = false;
+    bool chunked_ = false;
+    std::uint32_t contentLength_ = 0;
+    std::uint64_t bytesReceived_ = 0;
+    CMemBuffer responseBody_{CMemBuffer::kDefaultCapacity};
+    HeaderMap responseHeaders_;
+    DWORD lastError_ = 0;
+    HttpProgressState download_;
+    HttpProgressState upload_;
+    int resolveTimeout_ = 0;
+    int connectTimeout_ = 3000;
+    int sendTimeout_ = 3000;
+    int receiveTimeout_ = 6000;
+    std::uint32_t progressInterval_ = 1000;
+    CHttpManager* manager_ = nullptr;
+    std::atomic<int> step_{0};
+    HANDLE thread_ = nullptr;
+    HANDLE stopEvent_ = nullptr;
+    void* session_ = nullptr;
+    void* connection_ = nullptr;
+    void* request_ = nullptr;
+    ProgressGate progressGate_;
+    CMemBuffer readBuffer_{kReadBufferSize};
+    CMemBuffer* sink_ = nullptr;
+    HttpApi api_;
+    // Held while an observer is called and while the manager cuts the
+    // request from its observer, so no callback starts after the cut.
+    std::mutex callbackMutex_;
+    // Guards the progress records, read by GetActiveProgress.
+    mutable std::mutex progressMutex_;
+};
+
+class CHttpManager {
+public:
+    static constexpr wchar_t kDefaultUserAgent[] =
+        L"Mozilla/5.0 (Windows NT 6.2; WOW64) AppleWebKit/537.17 (KHTML, like Gecko) "
+        L"Chrome/24.0.1312.52 Safari/537.17";
+
+    CHttpManager() = default;
+    CHttpManager(const CHttpManager&) = delete;
+    CHttpManager& operator=(const CHttpManager&) = delete;
+    // Stops every running request and waits for every request thread.
+    virtual ~CHttpManager();
+
+    // Takes the request (it belongs to its thread from now on). False, with
+    // the request destroyed and nothing reported, when no thread can start.
+    bool AddRequest(CHttpCommunicate* request);
+    // The download progress of a request that is still running.
+    std::optional<HttpProgressState> GetActiveProgress(const CHttpCommunicate* request);
+    // Cuts every running request from its observer, stops it and waits for
+    // all request threads; the manager stays usable afterwards.
+    void StopAll();
+
+    ProxySettings& DefaultProxy() { return defaultProxy_; }
+    void SetUserAgent(const std::wstring& agent) { userAgent_ = agent; }
+    std::size_t RunningCount();
+
+private:
+    friend class CHttpCommunicate;
+    void Remove(CHttpCommunicate* request);
+
+    ThreadLock lock_;
+    std::wstring userAgent_ = kDefaultUserAgent;
+    std::list<CHttpCommunicate*> running_;
+    std::vector<HANDLE> threads_;
+    ProxySettings defaultProxy_;
+};
+
+}  // namespace Utils

@@ -1,0 +1,377 @@
+// The transport against a scripted loopback server, once over WinHTTP and
+// once over WinINet.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+
+#include "LoopbackServer.h"
+#include "net/HttpCommunicate.h"
+
+namespace {
+
+using Utils::CHttpCommunicate;
+using Utils::CHttpManager;
+
+struct Outcome {
+    bool ended = false;
+    int end = 0;  // 12 completed, 14 failed
+    std::vector<int> steps;
+    DWORD status = 0;
+    std::string body;
+    std::map<std::wstring, std::wstring> headers;
+    bool chunked = false;
+    bool acceptRanges = false;
+    std::uint32_t contentLength = 0;
+    std::uint64_t bytesReceived = 0;
+    std::uint64_t progressBytes = 0;
+    bool usedWinHttp = false;
+    int endReports = 0;
+};
+
+class RecordingObserver : public Utils::IHttpObserver {
+public:
+    int OnHttpProgress(CHttpCommunicate*, int step) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        outcome_.steps.push_back(step);
+        return 0;
+    }
+    int OnHttpFailed(CHttpCommunicate* request, int) override { return End(request, 14); }
+    int OnHttpCompleted(CHttpCommunicate* request, int) override { return End(request, 12); }
+
+    bool Wait(DWORD ms = 60000) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return cv_.wait_for(lock, std::chrono::milliseconds(ms), [&] { return outcome_.ended; });
+    }
+    Outcome Get() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return outcome_;
+    }
+
+private:
+    int End(CHttpCommunicate* request, int end) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        outcome_.endReports++;
+        outcome_.end = end;
+        outcome_.status = request->GetStatusCode();
+        const auto& body = request->GetResponseBody();
+        outcome_.body.assign(reinterpret_cast<const char*>(body.Data()), body.GetUsed());
+        for (const auto& [k, v] : request->GetResponseHeaders()) {
+            outcome_.headers[k] = v;
+        }
+        outcome_.chunked = request->IsChunked();
+        outcome_.acceptRanges = request->HasAcceptRanges();
+        outcome_.contentLength = request->GetContentLength();
+        outcome_.bytesReceived = request->GetBytesReceived();
+        outcome_.progressBytes = request->GetDownloadProgress().GetBytes();
+        outcome_.usedWinHttp = request->UsedWinHttp();
+        outcome_.ended = true;
+        cv_.notify_all();
+        return 1;
+    }
+
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    Outcome outcome_;
+};
+
+// Byte counts of a transfer are 64-bit so a long download never wraps.
+static_assert(sizeof(std::declval<CHttpCommunicate>().GetBytesReceived()) == 8);
+static_assert(sizeof(Utils::HttpProgressState{}.GetBytes()) == 8);
+
+class Transport : public ::testing::TestWithParam<bool> {
+protected:
+    bool PreferWinInet() const { return GetParam(); }
+
+    Outcome Run(LoopbackServer& server, const std::wstring& verb = L"GET",
+                std::function<void(CHttpCommunicate&)> configure = nullptr) {
+        RecordingObserver observer;
+        {
+            CHttpManager manager;
+            auto* request = new CHttpCommunicate(verb, server.Url(L"/path/file?q=1"));
+            request->SetPreferWinInet(PreferWinInet());
+            request->SetObserver(&observer, 7);
+            if (configure) {
+                configure(*request);
+            }
+            EXPECT_TRUE(manager.AddRequest(request));
+            EXPECT_TRUE(observer.Wait());
+        }
+        Outcome outcome = observer.Get();
+        EXPECT_EQ(outcome.usedWinHttp, !PreferWinInet());
+        EXPECT_EQ(outcome.endReports, 1);
+        return outcome;
+    }
+};
+
+TEST_P(Transport, StatusCodesDecideCompletionOrFailure) {
+    struct Case {
+        const char* reply;
+        int end;
+        DWORD status;
+        const char* body;
+        bool winInetOnly = false;
+    } cases[] = {
+        {"HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello", 12, 200, "hello"},
+        {"HTTP/1.1 404 Not Found\r\nContent-Length: 3\r\n\r\nnope", 14, 404, ""},
+        {"HTTP/1.1 500 Oops\r\nContent-Length: 0\r\n\r\n", 14, 500, ""},
+        {"HTTP/1.1 449 Retry\r\nContent-Length: 0\r\n\r\n", 14, 449, ""},
+        // (Wine's WinHTTP refuses a 302 without Location, so only over WinINet.)
+        {"HTTP/1.1 302 Found\r\nContent-Length: 2\r\n\r\nok", 12, 302, "ok", true},
+        {"HTTP/1.1 416 Range\r\nContent-Length: 2\r\n\r\nok", 12, 416, "ok"},
+        {"HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n", 12, 200, ""},
+        // Neither a length nor chunked encoding: completes with no body.
+        {"HTTP/1.1 200 OK\r\nX-A: b\r\n\r\nclose-delimited body", 12, 200, ""},
+    };
+    for (const auto& c : cases) {
+        if (c.winInetOnly && !PreferWinInet()) {
+            continue;
+        }
+        LoopbackServer server(Reply(c.reply));
+        Outcome o = Run(server);
+        EXPECT_EQ(o.end, c.end) << c.reply;
+        EXPECT_EQ(o.status, c.status) << c.reply;
+        EXPECT_EQ(o.body, c.body) << c.reply;
+    }
+}
+
+TEST_P(Transport, StepsAreReportedOnceEachAndZeroLengthSkipsTheBody) {
+    LoopbackServer server(Reply("HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nbody"));
+    Outcome o = Run(server);
+    std::vector<int> expected = {1, 2, 3, 4, 6, 7, 8, 10};
+    EXPECT_EQ(o.steps, expected);
+
+    LoopbackServer empty(Reply("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n"));
+    Outcome e = Run(empty);
+    EXPECT_EQ(e.end, 12);
+    EXPECT_EQ(e.steps, (std::vector<int>{1, 2, 3, 4, 6, 7}));
+}
+
+TEST_P(Transport, ResponseHeadersFollowTheSplittingRules) {
+    LoopbackServer server(
+        Reply("HTTP/1.1 200 OK\r\nContent-Length: 2\r\nDate: Sat, 12 Dec 2026 10:00:00 GMT\r\n"
+              "X-Plain: value\r\nAccept-Ranges: bytes\r\n\r\nok"));
+    Outcome o = Run(server);
+    EXPECT_EQ(o.end, 12);
+    EXPECT_EQ(o.body, "ok");
+    EXPECT_EQ(o.headers[L"X-Plain"], L"value");
+    EXPECT_EQ(o.headers.count(L"Date"), 0u);
+    EXPECT_TRUE(o.acceptRanges);
+    EXPECT_EQ(o.contentLength, 2u);
+
+    // A header line without a colon is never stored. (Wine's WinHTTP ends
+    // the header block at such a line; WinINet skips it.)
+    LoopbackServer bogus(
+        Reply("HTTP/1.1 200 OK\r\nContent-Length: 2\r\nX-Before: 1\r\nBogusLineWithoutColon\r\n"
+              "X-After: 2\r\n\r\nok"));
+    Outcome b = Run(bogus);
+    EXPECT_EQ(b.end, 12);
+    EXPECT_EQ(b.headers[L"X-Before"], L"1");
+    EXPECT_EQ(b.headers.count(L"BogusLineWithoutColon"), 0u);
+    EXPECT_FALSE(b.body.empty());
+
+    LoopbackServer plain(Reply("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"));
+    EXPECT_FALSE(Run(plain).acceptRanges);
+}
+
+TEST_P(Transport, ChunkedBodyIsReadToTheEnd) {
+    LoopbackServer server(
+        Reply("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n6\r\n "
+              "world\r\n0\r\n\r\n"));
+    Outcome o = Run(server);
+    EXPECT_EQ(o.end, 12);
+    EXPECT_TRUE(o.chunked);
+    EXPECT_EQ(o.body, "hello world");
+    EXPECT_EQ(o.contentLength, 11u);
+    EXPECT_EQ(o.bytesReceived, 11u);
+}
+
+TEST_P(Transport, BadServersEndTheRequestWithoutCrashing) {
+    std::string bigHeaders = "HTTP/1.1 200 OK\r\n";
+    for (int i = 0; i < 400; ++i) {
+        bigHeaders += "X-Filler-" + std::to_string(i) + ": " + std::string(500, 'v') + "\r\n";
+    }
+    bigHeaders += "Content-Length: 2\r\n\r\nok";
+    struct Case {
+        const char* name;
+        LoopbackServer::Handler handler;
+        int end;  // 0: either end is acceptable, the request only has to end
+    } cases[] = {
+        // The connection breaks after 300 of 1000 bytes: what arrived counts.
+        {"closes mid-body",
+         Reply("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n" + std::string(300, 'x')), 12},
+        {"closes at once", [](SOCKET, const RecordedRequest&, LoopbackServer&) {}, 14},
+        {"garbage instead of HTTP", Reply("this is not http at all\r\n\r\n"), 0},
+        {"enormous header block", Reply(bigHeaders), 0},
+    };
+    for (auto& c : cases) {
+        LoopbackServer server(c.handler);
+        Outcome o = Run(server);
+        EXPECT_TRUE(o.ended) << c.name;
+        if (c.end) {
+            EXPECT_EQ(o.end, c.end) << c.name;
+        }
+        if (std::string(c.name) == "closes mid-body") {
+            EXPECT_EQ(o.body, std::string(300, 'x'));
+            EXPECT_EQ(o.bytesReceived, 300u);
+        }
+    }
+}
+
+TEST_P(Transport, SilentServerFailsAfterTheReceiveTimeOut) {
+    LoopbackServer server(
+        [](SOCKET s, const RecordedRequest&, LoopbackServer& self) { self.Hold(s); });
+    Outcome o = Run(server);
+    EXPECT_EQ(o.end, 14);
+    EXPECT_EQ(o.status, 0u);
+}
+
+TEST_P(Transport, RequestCarriesTheFourHeadersAgentAndBodyRules) {
+    LoopbackServer server(Reply("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n"));
+    Run(server, L"POST", [](CHttpCommunicate& r) { r.SetRequestBody("a=1&b=宽", 9); });
+    Run(server, L"POST");
+    Run(server, L"GET", [](CHttpCommunicate& r) { r.SetRequestBody("never", 5); });
+    auto requests = server.Requests();
+    ASSERT_EQ(requests.size(), 3u);
+    auto has = [](const std::string& head, const std::string& line) {
+        return head.find("\r\n" + line + "\r\n") != std::string::npos;
+    };
+    for (const auto& r : requests) {
+        EXPECT_TRUE(has(r.head, "Pragma: no-cache")) << r.head;
+        EXPECT_TRUE(has(r.head, "Cache-Control: no-cache")) << r.head;
+        EXPECT_TRUE(has(r.head, "Connection: close")) << r.head;
+        EXPECT_TRUE(
+            has(r.head, std::string("User-Agent: ") +
+                            "Mozilla/5.0 (Windows NT 6.2; WOW64) AppleWebKit/537.17 (KHTML, "
+                            "like Gecko) Chrome/24.0.1312.52 Safari/537.17"))
+            << r.head;
+    }
+    EXPECT_EQ(requests[0].head.rfind("POST /path/file?q=1 HTTP/1.1\r\n", 0), 0u)
+        << requests[0].head;
+    EXPECT_TRUE(
+        has(requests[0].head, "Content-Type: application/x-www-form-urlencoded;Charset=UTF-8"));
+    EXPECT_TRUE(has(requests[0].head, "Content-Length: 9"));
+    EXPECT_EQ(requests[0].body, "a=1&b=宽");
+    EXPECT_TRUE(has(requests[1].head, "Content-Length: 0")) << requests[1].head;
+    EXPECT_TRUE(
+        has(requests[1].head, "Content-Type: application/x-www-form-urlencoded;Charset=UTF-8"));
+    EXPECT_EQ(requests[1].body, "");
+    EXPECT_EQ(requests[2].head.rfind("GET /path/file?q=1 HTTP/1.1\r\n", 0), 0u);
+    EXPECT_FALSE(
+        has(requests[2].head, "Content-Type: application/x-www-form-urlencoded;Charset=UTF-8"));
+    EXPECT_EQ(requests[2].body, "");
+}
+
+TEST_P(Transport, DiscardingReadsEverythingAndKeepsNothing) {
+    std::string body(3 * 1024 * 1024 + 17, 'z');
+    LoopbackServer server(Reply(
+        "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body));
+    Outcome o = Run(server, L"GET", [](CHttpCommunicate& r) { r.SetDiscardBody(true); });
+    EXPECT_EQ(o.end, 12);
+    EXPECT_EQ(o.body, "");
+    EXPECT_EQ(o.bytesReceived, body.size());
+    EXPECT_EQ(o.progressBytes, body.size());
+}
+
+// An observer that notes every callback made after the manager's
+// destruction began.
+class LateCallbackObserver : public Utils::IHttpObserver {
+public:
+    int OnHttpProgress(CHttpCommunicate*, int) override { return Note(); }
+    int OnHttpFailed(CHttpCommunicate*, int) override { return Note(); }
+    int OnHttpCompleted(CHttpCommunicate*, int) override { return Note(); }
+    std::atomic<bool> destroying{false};
+    std::atomic<int> late{0};
+    std::atomic<int> any{0};
+
+private:
+    int Note() {
+        ++any;
+        if (destroying) {
+            ++late;
+        }
+        return 0;
+    }
+};
+
+TEST_P(Transport, DestroyingTheManagerStopsTenRunningRequests) {
+    // Each connection streams an endless body slowly.
+    LoopbackServer server([](SOCKET s, const RecordedRequest&, LoopbackServer& self) {
+        LoopbackServer::Send(s, "HTTP/1.1 200 OK\r\nContent-Length: 100000000\r\n\r\n");
+        while (!self.Stopping()) {
+            if (::send(s, "0123456789", 10, 0) <= 0) {
+                return;
+            }
+            ::Sleep(10);
+        }
+    });
+    LateCallbackObserver observer;
+    std::vector<CHttpCommunicate*> requests;
+    {
+        auto manager = std::make_unique<CHttpManager>();
+        for (int i = 0; i < 10; ++i) {
+            auto* request = new CHttpCommunicate(L"GET", server.Url());
+            request->SetPreferWinInet(PreferWinInet());
+            request->SetObserver(&observer, i);
+            ASSERT_TRUE(manager->AddRequest(request));
+            requests.push_back(request);
+        }
+        // Wait until every request is reading its body.
+        for (auto* request : requests) {
+            for (;;) {
+                auto progress = manager->GetActiveProgress(request);
+                ASSERT_TRUE(progress.has_value());
+                if (progress->GetBytes() > 0) {
+                    break;
+                }
+                ::Sleep(5);
+            }
+        }
+        EXPECT_EQ(manager->RunningCount(), 10u);
+        observer.destroying = true;
+        manager.reset();
+    }
+    EXPECT_EQ(observer.late.load(), 0);
+    int seen = observer.any.load();
+    EXPECT_GT(seen, 0);
+    // The request threads are gone with the manager: nothing reports later.
+    ::Sleep(200);
+    EXPECT_EQ(observer.any.load(), seen);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stacks, Transport, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "WinINet" : "WinHTTP"; });
+
+TEST(TransportSetup, UrlIsSplitAtConstruction) {
+    CHttpCommunicate* request = nullptr;
+    CHttpManager manager;
+    request = new CHttpCommunicate(L"POST", L"http://127.0.0.1:8123/a b/c?do=x&y=1");
+    EXPECT_EQ(request->GetHostName(), L"127.0.0.1");
+    EXPECT_EQ(request->GetPort(), 8123);
+    EXPECT_EQ(request->GetScheme(), Utils::SCHEME_HTTP);
+    EXPECT_EQ(request->GetExtraInfo(), L"?do=x&y=1");
+    EXPECT_EQ(request->GetRequestHeaders().size(), 4u);
+    // Never started: hand it to a manager whose requests fail at once.
+    request->SetProxyMode(Utils::PROXY_DIRECT);
+    RecordingObserver observer;
+    request->SetObserver(&observer, 1);
+    ASSERT_TRUE(manager.AddRequest(request));
+    EXPECT_TRUE(observer.Wait());
+
+    CHttpManager other;
+    auto* bad = new CHttpCommunicate(L"GET", L"not a url");
+    EXPECT_EQ(bad->GetHostName(), L"");
+    EXPECT_EQ(bad->GetRequestHeaders().size(), 3u);
+    EXPECT_EQ(bad->GetProxySettings().mode, Utils::PROXY_MANAGER_DEFAULT);
+    RecordingObserver badObserver;
+    bad->SetObserver(&badObserver, 2);
+    ASSERT_TRUE(other.AddRequest(bad));
+    EXPECT_TRUE(badObserver.Wait());
+    EXPECT_EQ(badObserver.Get().end, 14);
+}
+
+}  // namespace

@@ -19,6 +19,7 @@ connections="${BENCH_CONNECTIONS:-1 4 8}"
 with_wininet="${BENCH_WININET:-1}"
 out_dir="$root/build/bench"
 mkdir -p "$out_dir"
+: >"$out_dir/transport_throughput.log"
 
 # shellcheck source=wine-env.sh
 source scripts/wine-env.sh
@@ -54,8 +55,19 @@ url="http://127.0.0.1:$port/testnode/download/bench?size=endless&mode=chunked"
 client_rate() {
   local n="$1"; shift
   local json
-  json="$(wine "$exe" --url "$url" --connections "$n" --seconds "$seconds" "$@" </dev/null |
-    tr -d '\r' | grep '^{' | tail -1)" || true
+  # The figures are printed before the downloads are stopped; a stop that
+  # hangs is cut off by the time-out and reported on stderr.
+  json="$({
+    timeout -k 5 $((seconds + 30)) wine "$exe" --url "$url" --connections "$n" \
+      --seconds "$seconds" "$@" </dev/null 2>>"$out_dir/transport_throughput.log"
+    echo "$?" >"$out_dir/client.rc"
+  } | tr -d '\r' | grep '^{' | tail -1)" || true
+  if [[ "$(cat "$out_dir/client.rc")" == 124 || "$(cat "$out_dir/client.rc")" == 137 ]]; then
+    # Its request threads may still be downloading: end them with the prefix.
+    echo "bench: client $n $*: the downloads did not stop; restarting Wine" >&2
+    wineserver -k >/dev/null 2>&1 || true
+    norvix_wine_start
+  fi
   echo "bench: client $n $* $json" >&2
   python3 -c 'import json,sys
 try: print(int(json.loads(sys.argv[1])["bytes_per_second"]))

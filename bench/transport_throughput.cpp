@@ -1,0 +1,181 @@
+// Download throughput of the tester's HTTP transport: N discarding downloads
+// of one URL through one CHttpManager for S seconds, counted by the
+// requests' progress records. Prints one line of JSON:
+//   {"connections":N,"seconds":S,"bytes":B,"bytes_per_second":R,"stack":"winhttp"}
+//
+//   transport_throughput --url URL --connections N --seconds S [--wininet]
+
+#include <windows.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cwchar>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "net/HttpCommunicate.h"
+
+namespace {
+
+using Utils::CHttpCommunicate;
+using Utils::CHttpManager;
+
+struct Options {
+    std::wstring url;
+    int connections = 1;
+    double seconds = 10;
+    bool winInet = false;
+};
+
+// Keeps the last byte count each request reported (tag = slot), so a request
+// that ends before the measurement does still counts what it received.
+class CountingObserver : public Utils::IHttpObserver {
+public:
+    explicit CountingObserver(int slots) : bytes_(static_cast<std::size_t>(slots)) {}
+
+    int OnHttpProgress(CHttpCommunicate* request, int) override {
+        Record(request);
+        return 0;
+    }
+    int OnHttpFailed(CHttpCommunicate* request, int) override {
+        Record(request);
+        ended_.fetch_add(1);
+        return 1;
+    }
+    int OnHttpCompleted(CHttpCommunicate* request, int) override {
+        Record(request);
+        ended_.fetch_add(1);
+        return 1;
+    }
+
+    std::uint64_t Bytes(int slot) const { return bytes_[static_cast<std::size_t>(slot)].load(); }
+    // The stack the requests loaded: 1 WinHTTP, 2 WinINet, 0 not known yet.
+    int Stack() const { return stack_.load(); }
+    int Ended() const { return ended_.load(); }
+    void Stop() { stopped_.store(true); }
+
+private:
+    void Record(CHttpCommunicate* request) {
+        if (stopped_.load()) {
+            return;
+        }
+        bytes_[static_cast<std::size_t>(request->GetTag())].store(
+            request->GetDownloadProgress().GetBytes());
+        if (request->GetStep() >= Utils::HTTP_STEP_SESSION) {
+            stack_.store(request->UsedWinHttp() ? 1 : 2);
+        }
+    }
+
+    std::vector<std::atomic<std::uint64_t>> bytes_;
+    std::atomic<int> ended_{0};
+    std::atomic<bool> stopped_{false};
+    std::atomic<int> stack_{0};
+};
+
+bool ParseOptions(int argc, wchar_t** argv, Options* options) {
+    for (int i = 1; i < argc; ++i) {
+        std::wstring arg = argv[i];
+        bool hasValue = i + 1 < argc;
+        if (arg == L"--url" && hasValue) {
+            options->url = argv[++i];
+        } else if (arg == L"--connections" && hasValue) {
+            options->connections = _wtoi(argv[++i]);
+        } else if (arg == L"--seconds" && hasValue) {
+            options->seconds = _wtof(argv[++i]);
+        } else if (arg == L"--wininet") {
+            options->winInet = true;
+        } else {
+            return false;
+        }
+    }
+    return !options->url.empty() && options->connections >= 1 && options->connections <= 256 &&
+           options->seconds > 0;
+}
+
+// The bytes of every request: the live progress of those still running,
+// else the last count their observer saw.
+std::uint64_t SumBytes(CHttpManager& manager, const std::vector<const CHttpCommunicate*>& requests,
+                       const CountingObserver& observer) {
+    std::uint64_t total = 0;
+    for (std::size_t i = 0; i < requests.size(); ++i) {
+        std::uint64_t last = observer.Bytes(static_cast<int>(i));
+        if (auto progress = manager.GetActiveProgress(requests[i])) {
+            total += std::max(last, progress->GetBytes());
+        } else {
+            total += last;
+        }
+    }
+    return total;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    Options options;
+    if (!ParseOptions(argc, argv, &options)) {
+        std::fprintf(stderr,
+                     "usage: transport_throughput --url URL --connections N --seconds S "
+                     "[--wininet]\n");
+        return 2;
+    }
+
+    CountingObserver observer(options.connections);
+    auto manager = std::make_unique<CHttpManager>();
+    // Compared by address only, through GetActiveProgress, which looks each
+    // one up among the running requests before touching it.
+    std::vector<const CHttpCommunicate*> requests;
+
+    auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < options.connections; ++i) {
+        auto* request = new CHttpCommunicate(L"GET", options.url);
+        request->SetPreferWinInet(options.winInet);
+        request->SetDiscardBody(true);
+        request->SetObserver(&observer, i);
+        requests.push_back(request);
+        if (!manager->AddRequest(request)) {
+            std::fprintf(stderr, "transport_throughput: request %d could not start\n", i);
+            return 1;
+        }
+    }
+
+    // Sleep in short slices so downloads that all end early end the run.
+    auto deadline = start + std::chrono::duration<double>(options.seconds);
+    while (std::chrono::steady_clock::now() < deadline && observer.Ended() < options.connections) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    std::uint64_t bytes = SumBytes(*manager, requests, observer);
+    double elapsed =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    int stack = observer.Stack();
+    const char* stackName = stack == 1        ? "winhttp"
+                            : stack == 2      ? "wininet"
+                            : options.winInet ? "wininet"
+                                              : "winhttp";
+    if (observer.Ended() >= options.connections && bytes == 0) {
+        std::fprintf(stderr, "transport_throughput: every download failed\n");
+    }
+    for (int i = 0; i < options.connections; ++i) {
+        std::fprintf(stderr, "transport_throughput: connection %d: %llu bytes\n", i,
+                     static_cast<unsigned long long>(observer.Bytes(i)));
+    }
+    // Printed before the stop, so a stop that hangs still leaves the figures.
+    std::printf(
+        "{\"connections\":%d,\"seconds\":%.3f,\"bytes\":%llu,\"bytes_per_second\":%.0f,"
+        "\"stack\":\"%s\"}\n",
+        options.connections, elapsed, static_cast<unsigned long long>(bytes),
+        elapsed > 0 ? static_cast<double>(bytes) / elapsed : 0.0, stackName);
+    std::fflush(stdout);
+
+    observer.Stop();
+    auto stopStart = std::chrono::steady_clock::now();
+    manager.reset();  // stops every request and waits for its thread
+    std::fprintf(
+        stderr, "transport_throughput: stopped in %.3f s\n",
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - stopStart).count());
+    return bytes > 0 ? 0 : 1;
+}

@@ -8,7 +8,6 @@ namespace Utils {
 namespace {
 
 constexpr DWORD kAddReplace = 0x20000000 | 0x80000000;  // ADD | REPLACE, both stacks
-constexpr DWORD kStopPollMs = 0;
 
 bool IsPost(const std::wstring& verb) {
     return EqualsNoCase(verb, L"POST");
@@ -191,9 +190,9 @@ void CHttpCommunicate::RunThread() {
         int step = HTTP_STEP_SESSION;
         step_ = step;
         while (step != HTTP_STEP_COMPLETED && step != HTTP_STEP_FAILED) {
-            // Polled without sleeping: a stop is seen between two reads, and
+            // Checked without waiting: a stop is seen between two reads, and
             // reading is not slowed down.
-            if (::WaitForSingleObject(stopEvent_, kStopPollMs) != WAIT_TIMEOUT) {
+            if (stopRequested_.load(std::memory_order_acquire)) {
                 CloseHandles();
                 step = HTTP_STEP_FAILED;
                 break;
@@ -675,6 +674,7 @@ void CHttpManager::StopAll() {
                     continue;
                 }
                 request->observer_ = nullptr;
+                request->stopRequested_.store(true, std::memory_order_release);
                 ::SetEvent(request->stopEvent_);
             }
         }

@@ -209,6 +209,9 @@ private:
     std::atomic<int> step_{0};
     HANDLE thread_ = nullptr;
     HANDLE stopEvent_ = nullptr;
+    // Mirrors the stop event for the read loop: under Wine every wait on an
+    // event is a round trip to the server, which halves the read rate.
+    std::atomic<bool> stopRequested_{false};
     void* session_ = nullptr;
     void* connection_ = nullptr;
     void* request_ = nullptr;

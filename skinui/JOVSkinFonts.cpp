@@ -1,16 +1,16 @@
 #include "JOVSkinFonts.h"
 
-std::vector<JOVSkinFontSpec> ReadSkinFonts(const CJOVSkinDocument& document) {
-    std::vector<JOVSkinFontSpec> fonts;
+std::vector<JOVSkinFontInfo> ReadSkinFonts(const CJOVSkinDocument& document) {
+    std::vector<JOVSkinFontInfo> fonts;
     for (const CJOVSkinElement* font = document.FindElement(L"/ROOT/FONTS/FONT"); font;
          font = font->NextSibling(L"FONT")) {
-        JOVSkinFontSpec spec;
-        spec.face = font->GetString(L"NAME");
-        spec.height = -font->GetInt(L"SIZE", 0);
-        spec.weight = font->GetBool(L"BOLD", false) ? 700 : 400;
-        spec.italic = font->GetBool(L"ITALIC", false);
-        spec.underline = font->GetBool(L"UNDERLINE", false);
-        fonts.push_back(std::move(spec));
+        JOVSkinFontInfo fontInfo;
+        fontInfo.face = font->GetString(L"NAME");
+        fontInfo.height = -font->GetInt(L"SIZE", 0);
+        fontInfo.weight = font->GetBool(L"BOLD", false) ? 700 : 400;
+        fontInfo.italic = font->GetBool(L"ITALIC", false);
+        fontInfo.underline = font->GetBool(L"UNDERLINE", false);
+        fonts.push_back(std::move(fontInfo));
     }
     return fonts;
 }

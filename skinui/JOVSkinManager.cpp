@@ -172,18 +172,18 @@ std::unique_ptr<CJOVSkinManager::CachedImage> CJOVSkinManager::Decode(
 
 void CJOVSkinManager::BuildFonts() {
     DeleteFonts();
-    for (const JOVSkinFontSpec& spec : ReadSkinFonts(document_)) {
+    for (const JOVSkinFontInfo& fontInfo : ReadSkinFonts(document_)) {
         LOGFONTW font{};
-        font.lfHeight = spec.height;
-        font.lfWeight = spec.weight;
-        font.lfItalic = spec.italic ? TRUE : FALSE;
-        font.lfUnderline = spec.underline ? TRUE : FALSE;
+        font.lfHeight = fontInfo.height;
+        font.lfWeight = fontInfo.weight;
+        font.lfItalic = fontInfo.italic ? TRUE : FALSE;
+        font.lfUnderline = fontInfo.underline ? TRUE : FALSE;
         font.lfCharSet = GB2312_CHARSET;
         font.lfOutPrecision = OUT_DEFAULT_PRECIS;
         font.lfClipPrecision = CLIP_DEFAULT_PRECIS;
         font.lfQuality = PROOF_QUALITY;
         font.lfPitchAndFamily = DEFAULT_PITCH | FF_DONTCARE;
-        spec.face.copy(font.lfFaceName, LF_FACESIZE - 1);
+        fontInfo.face.copy(font.lfFaceName, LF_FACESIZE - 1);
         fonts_.push_back(::CreateFontIndirectW(&font));
     }
 }

@@ -246,7 +246,7 @@ class ScenarioKnobTest(ServerFixture):
                 self.assertEqual("regionName" in texts, result.lower() in ("ok", "ok_guestuser"))
 
     def test_reply_shapes(self):
-        cases = [  # label, reply spec, check(root or body)
+        cases = [  # label, reply setup, check(root or body)
             ("no result", {"result": None}, lambda r: (r.find("result"), r.findtext("rule"))
              == (None, None)),
             ("no result but fields", {"result": None, "defaults": True},
@@ -266,9 +266,9 @@ class ScenarioKnobTest(ServerFixture):
                                                                              ("node", "8")]),
             ("empty list", {"nodes": []}, lambda r: list(r.find("nodes")) == []),
         ]
-        for label, spec, check in cases:
+        for label, setup, check in cases:
             with self.subTest(label):
-                self.start({"speedtest": {"commands": {"getAllTestSpeedNode": spec}}})
+                self.start({"speedtest": {"commands": {"getAllTestSpeedNode": setup}}})
                 response, data = self.command("getAllTestSpeedNode")
                 self.assertTrue(check(ET.fromstring(data)), data.decode("utf-8"))
 
@@ -282,14 +282,14 @@ class ScenarioKnobTest(ServerFixture):
                               "size=5&mode=close")
 
     def test_broken_bodies(self):
-        cases = [  # label, reply spec, expected body (None: not XML)
+        cases = [  # label, reply setup, expected body (None: not XML)
             ("empty", {"body": ""}, b""),
             ("raw text", {"body": "<a>{port}"}, None),
             ("malformed", {"malformed": True}, None),
         ]
-        for label, spec, expected in cases:
+        for label, setup, expected in cases:
             with self.subTest(label):
-                self.start({"speedtest": {"commands": {"getUserAuthMode": spec}}})
+                self.start({"speedtest": {"commands": {"getUserAuthMode": setup}}})
                 response, data = self.command("getUserAuthMode")
                 self.assertEqual(response.status, 200)
                 if expected is not None:

@@ -26,7 +26,7 @@ sys.path.insert(0, str(REFSERVER_DIR))
 from refserver import Recorder, RefServer, Scenario, load_scenario  # noqa: E402
 from refserver.packages import (HOSTILE_NAMES, NOT_A_ZIP, PackageError, build_zip,  # noqa: E402
                                 corrupt_entry, entry_data_span, long_name,
-                                package_from_spec, pattern, stored_name)
+                                package_from_setup, pattern, stored_name)
 from refserver.update import (DEFAULT_PACKAGES, DEFAULT_REPLY, PACKAGE_PREFIX,  # noqa: E402
                               VERSION_PATH, UpdateService)
 
@@ -158,7 +158,7 @@ class VersionReplyTest(ServerFixture):
             parse_reply(data)
 
     def test_reply_shapes(self):
-        cases = [  # label, reply spec, check(root)
+        cases = [  # label, reply setup, check(root)
             ("no VER", {"VER": None}, lambda r: "VER" not in r.find("CQN/MAIN").attrib
              and r.find("CQN/MAIN").get("FILEURL")),
             ("no MAIN", {"main": False}, lambda r: r.find("CQN/MAIN") is None
@@ -174,9 +174,9 @@ class VersionReplyTest(ServerFixture):
             ("Chinese text, GB2312 on the wire", {"PATH": "[APP_PATH]升级/update.zip"},
              lambda r: r.find("CQN/MAIN").get("PATH") == "[APP_PATH]升级/update.zip"),
         ]
-        for label, spec, check in cases:
+        for label, setup, check in cases:
             with self.subTest(label):
-                self.start({"update": {"version": spec}})
+                self.start({"update": {"version": setup}})
                 self.assertTrue(check(self.main()))
 
     def test_body_encoding_and_type_knobs(self):
@@ -247,7 +247,7 @@ class DownloadTest(ServerFixture):
     PACKAGE = PACKAGE_PREFIX + "main.zip"
 
     def expected(self):
-        return package_from_spec(DEFAULT_PACKAGES["main.zip"])
+        return package_from_setup(DEFAULT_PACKAGES["main.zip"])
 
     def test_framings(self):
         whole = self.expected()
@@ -269,12 +269,12 @@ class DownloadTest(ServerFixture):
                 self.assertEqual(self.service.calls("main.zip"), 1)
 
     def test_large_paced_package(self):
-        spec = {"entries": [{"name": "big.bin", "size": 60000, "compress": "stored"}],
+        setup = {"entries": [{"name": "big.bin", "size": 60000, "compress": "stored"}],
                 "rate": 200000, "framing": "close"}
-        self.start({"update": {"packages": {"big.zip": spec}}})
+        self.start({"update": {"packages": {"big.zip": setup}}})
         response, data = self.get(PACKAGE_PREFIX + "big.zip")
         self.assertIsNone(response.getheader("Content-Length"))
-        self.assertEqual(data, package_from_spec(spec))
+        self.assertEqual(data, package_from_setup(setup))
         self.assertEqual(read_zip(data)[b"big.bin"], pattern(60000))
 
     def test_scenario_file_framings(self):
@@ -467,7 +467,7 @@ class PackageTest(unittest.TestCase):
         tmp = tempfile.TemporaryDirectory()
         self.addCleanup(tmp.cleanup)
         Path(tmp.name, "p.zip").write_bytes(b"file bytes")
-        cases = [  # label, spec, check(bytes)
+        cases = [  # label, setup, check(bytes)
             ("file, relative", {"file": "p.zip"}, lambda d: d == b"file bytes"),
             ("entries as object", {"entries": {"a.txt": "A", "b/c.txt": "C"}},
              lambda d: read_zip(d) == {b"a.txt": b"A", b"b/c.txt": b"C"}),
@@ -482,16 +482,16 @@ class PackageTest(unittest.TestCase):
                               "corrupt": ["a", "b"]},
              lambda d: zipfile.ZipFile(BytesIO(d)).testzip() == "a"),
         ]
-        for label, spec, check in cases:
+        for label, setup, check in cases:
             with self.subTest(label):
-                self.assertTrue(check(package_from_spec(spec, base_dir=tmp.name)))
+                self.assertTrue(check(package_from_setup(setup, base_dir=tmp.name)))
         errors = [{}, {"raw": "a", "entries": {}}, {"file": "missing.zip"},
                   {"entries": [{"text": "no name"}]}, {"entries": [{"name": "a", "what": 1}]},
                   {"raw_base64": "not base64!"}]
-        for spec in errors:
-            with self.subTest(error=spec):
+        for setup in errors:
+            with self.subTest(error=setup):
                 with self.assertRaises((PackageError, ValueError)):
-                    package_from_spec(spec, base_dir=tmp.name)
+                    package_from_setup(setup, base_dir=tmp.name)
 
 
 class ScenarioFilesTest(unittest.TestCase):

@@ -202,10 +202,10 @@ TEST(SkinPaths, FirstChildAndNextSiblingIgnoreCase) {
 TEST(SkinFonts, TableFollowsTheFontElements) {
     CJOVSkinDocument doc;
     ASSERT_TRUE(doc.Parse(kSkin));
-    const std::vector<JOVSkinFontSpec> fonts = ReadSkinFonts(doc);
+    const std::vector<JOVSkinFontInfo> fonts = ReadSkinFonts(doc);
     ASSERT_EQ(fonts.size(), 2u);
-    EXPECT_EQ(fonts[0], (JOVSkinFontSpec{L"宋体", -12, 400, false, false}));
-    EXPECT_EQ(fonts[1], (JOVSkinFontSpec{L"微软雅黑", -14, 700, true, false}));
+    EXPECT_EQ(fonts[0], (JOVSkinFontInfo{L"宋体", -12, 400, false, false}));
+    EXPECT_EQ(fonts[1], (JOVSkinFontInfo{L"微软雅黑", -14, 700, true, false}));
 }
 
 TEST(SkinFonts, NoFontsWithoutTheFontsElement) {

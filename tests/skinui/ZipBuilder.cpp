@@ -60,7 +60,7 @@ int ZCALLBACK ErrorCb(voidpf, voidpf) {
 
 }  // namespace
 
-std::vector<unsigned char> BuildZip(const std::vector<ZipSpec>& entries) {
+std::vector<unsigned char> BuildZip(const std::vector<ZipInput>& entries) {
     MemoryFile out;
     zlib_filefunc64_def io{};
     io.zopen64_file = OpenCb;
@@ -74,7 +74,7 @@ std::vector<unsigned char> BuildZip(const std::vector<ZipSpec>& entries) {
     if (!zip) {
         throw std::runtime_error("zipOpen2_64");
     }
-    for (const ZipSpec& e : entries) {
+    for (const ZipInput& e : entries) {
         zip_fileinfo info{};
         info.dosDate = e.dosDateTime;
         info.external_fa = e.externalAttributes;

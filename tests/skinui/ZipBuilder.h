@@ -8,7 +8,7 @@
 
 namespace skinui::test {
 
-struct ZipSpec {
+struct ZipInput {
     std::string name;  // raw bytes as stored in the archive
     std::string data;
     bool utf8Flag = false;  // general purpose bit 11
@@ -17,7 +17,7 @@ struct ZipSpec {
     std::uint32_t dosDateTime = 0x52A86C20;  // 2021-05-08 13:33:00
 };
 
-std::vector<unsigned char> BuildZip(const std::vector<ZipSpec>& entries);
+std::vector<unsigned char> BuildZip(const std::vector<ZipInput>& entries);
 
 // Flips one byte inside the first occurrence of `data` in the archive.
 void CorruptData(std::vector<unsigned char>& archive, const std::string& data);

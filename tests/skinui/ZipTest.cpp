@@ -12,7 +12,7 @@ namespace skinui {
 namespace {
 
 using test::BuildZip;
-using test::ZipSpec;
+using test::ZipInput;
 
 TEST(ZipEntryName, HostileNamesAreMadeSafe) {
     const std::pair<const wchar_t*, const wchar_t*> cases[] = {

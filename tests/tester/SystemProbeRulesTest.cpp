@@ -258,8 +258,8 @@ TEST(ProbePrimaryAdapter, AddressTexts) {
     // text rather than bytes that were never reported.
     EXPECT_EQ(FormatMacAddress({}), L"");
     EXPECT_EQ(FormatMacAddress({1, 2, 3, 4}), L"");
-    const unsigned char address[4] = {192, 168, 0, 255};
-    EXPECT_EQ(FormatIPv4(address), L"192.168.0.255");
+    const unsigned char address[4] = {203, 0, 113, 255};
+    EXPECT_EQ(FormatIPv4(address), L"203.0.113.255");
 }
 
 TEST(ProbeVersionInfoLanguage, PreferenceOrder) {

@@ -204,7 +204,7 @@ def long_name(length, suffix=".dll", segment=0):
     return stem + suffix
 
 
-def package_from_spec(spec, base_dir=None):
+def package_from_setup(setup, base_dir=None):
     """The bytes of the package that a scenario describes (a dict):
 
     - "file": a file path (relative paths are taken from `base_dir`, default
@@ -215,28 +215,28 @@ def package_from_spec(spec, base_dir=None):
     then "corrupt": an entry name (or a list of them) whose data is damaged
     with corrupt_entry.
     """
-    sources = [key for key in ("file", "entries", "raw", "raw_base64") if key in spec]
+    sources = [key for key in ("file", "entries", "raw", "raw_base64") if key in setup]
     if len(sources) != 1:
         raise PackageError("a package needs exactly one of file, entries, raw, raw_base64")
     source = sources[0]
     if source == "file":
-        path = os.path.join(base_dir or os.getcwd(), spec["file"])
+        path = os.path.join(base_dir or os.getcwd(), setup["file"])
         try:
             with open(path, "rb") as f:
                 data = f.read()
         except OSError as exc:
             raise PackageError(f"package file {path}: {exc}") from None
     elif source == "entries":
-        entries = spec["entries"]
+        entries = setup["entries"]
         if isinstance(entries, dict):
             entries = list(entries.items())
-        data = build_zip(entries, bool(spec.get("gbk_names", False)),
-                         spec.get("compression", "deflated"))
+        data = build_zip(entries, bool(setup.get("gbk_names", False)),
+                         setup.get("compression", "deflated"))
     elif source == "raw":
-        data = _data(spec["raw"])
+        data = _data(setup["raw"])
     else:
-        data = base64.b64decode(spec["raw_base64"], validate=True)
-    corrupt = spec.get("corrupt")
+        data = base64.b64decode(setup["raw_base64"], validate=True)
+    corrupt = setup.get("corrupt")
     for name in [corrupt] if isinstance(corrupt, str) else (corrupt or []):
         data = corrupt_entry(data, name)
     return data

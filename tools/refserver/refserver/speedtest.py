@@ -217,20 +217,20 @@ class SpeedTestService(Service):
                 ("resultDesc", f"{servlet} has no command {command!r}")], {})
         with self._lock:
             seq = self._calls[command] = self._calls.get(command, 0) + 1
-        spec = self._reply_spec(command, seq)
+        setup = self._reply_setup(command, seq)
         values = self._values(request, command, seq)
-        return self._reply(command, spec, values)
+        return self._reply(command, setup, values)
 
-    def _reply_spec(self, command, seq):
+    def _reply_setup(self, command, seq):
         """Call `seq` (1-based) of `command`: its scenario entry (an object, or
         a list whose last item repeats), over the entry "*" for all commands."""
         commands = self.scenario.get_path("speedtest", "commands", default={}) or {}
         entry = commands.get(command, {})
         if isinstance(entry, list):
             entry = entry[min(seq, len(entry)) - 1] if entry else {}
-        spec = dict(commands.get("*", {}) or {})
-        spec.update(entry or {})
-        return spec
+        setup = dict(commands.get("*", {}) or {})
+        setup.update(entry or {})
+        return setup
 
     def _origin_port(self, request):
         if self.port is not None:
@@ -261,11 +261,11 @@ class SpeedTestService(Service):
             values.update(rate_figures(document, contract))
         return values
 
-    def _reply(self, command, spec, values):
-        result = spec.get("result", "OK")
-        fields = [(k, v) for k, v in spec.items() if k not in KNOBS
+    def _reply(self, command, setup, values):
+        result = setup.get("result", "OK")
+        fields = [(k, v) for k, v in setup.items() if k not in KNOBS
                   and k not in ("result", "resultDesc")]
-        use_defaults = spec.get("defaults")
+        use_defaults = setup.get("defaults")
         if use_defaults is None:
             use_defaults = isinstance(result, str) and result.lower() in _DEFAULT_RESULTS
         base = {}
@@ -278,22 +278,22 @@ class SpeedTestService(Service):
         children = []
         if result is not None:
             children.append(("result", result))
-        desc = spec.get("resultDesc", RESULT_DESCRIPTIONS.get(result, ""))
+        desc = setup.get("resultDesc", RESULT_DESCRIPTIONS.get(result, ""))
         if desc is not None:
             children.append(("resultDesc", desc))
         children += [(k, v) for k, v in base.items() if v is not None]
 
-        response = self._xml_response(spec.get("root", "response"), children, values)
-        if "body" in spec:
-            response.body = expand(_text(spec["body"]), values).encode("utf-8")
-        elif spec.get("malformed"):
+        response = self._xml_response(setup.get("root", "response"), children, values)
+        if "body" in setup:
+            response.body = expand(_text(setup["body"]), values).encode("utf-8")
+        elif setup.get("malformed"):
             # The closing tag of the root is left out.
             response.body = response.body[:response.body.rindex(b"</")]
-        response.status = int(spec.get("status", 200))
-        if "content_type" in spec:
-            response.headers = [("Content-Type", spec["content_type"])]
-        response.delay_ms = int(spec.get("delay_ms", 0))
-        response.drop = bool(spec.get("drop", False))
+        response.status = int(setup.get("status", 200))
+        if "content_type" in setup:
+            response.headers = [("Content-Type", setup["content_type"])]
+        response.delay_ms = int(setup.get("delay_ms", 0))
+        response.drop = bool(setup.get("drop", False))
         return response
 
     def _xml_response(self, root, children, values):

@@ -16,7 +16,7 @@ import threading
 import time
 from xml.sax.saxutils import quoteattr
 
-from .packages import PackageError, package_from_spec
+from .packages import PackageError, package_from_setup
 from .server import Response, Service
 from .speedtest import expand
 
@@ -98,13 +98,13 @@ class UpdateService(Service):
 
     # -- packages ---------------------------------------------------------
 
-    def package_spec(self, name):
+    def package_setup(self, name):
         """The scenario's description of package `name` (None: no such package)."""
         packages = self.scenario.get_path("update", "packages", default=None)
         if packages is None:
             packages = DEFAULT_PACKAGES
-        spec = packages.get(name) if isinstance(packages, dict) else None
-        return spec if isinstance(spec, dict) else None
+        setup = packages.get(name) if isinstance(packages, dict) else None
+        return setup if isinstance(setup, dict) else None
 
     def package_bytes(self, name):
         """The bytes of package `name`, built once and then kept, so that the
@@ -112,19 +112,19 @@ class UpdateService(Service):
         with self._lock:
             if name in self._built:
                 return self._built[name]
-        spec = self.package_spec(name)
-        if spec is None:
+        setup = self.package_setup(name)
+        if setup is None:
             return None
-        data = package_from_spec(spec)
+        data = package_from_setup(setup)
         with self._lock:
             return self._built.setdefault(name, data)
 
     def _download(self, name):
-        spec = self.package_spec(name)
-        if spec is None:
+        setup = self.package_setup(name)
+        if setup is None:
             return None
         self._count(name)
-        status = int(spec.get("status", 200))
+        status = int(setup.get("status", 200))
         if status != 200:
             response = Response.text(f"package {name}: status {status}\n", status)
         else:
@@ -132,21 +132,21 @@ class UpdateService(Service):
                 data = self.package_bytes(name)
             except PackageError as exc:
                 return Response.text(f"package {name}: {exc}\n", 500)
-            response = self._package_response(spec, data)
-        response.delay_ms = int(spec.get("delay_ms", 0))
-        response.drop = bool(spec.get("drop", False))
+            response = self._package_response(setup, data)
+        response.delay_ms = int(setup.get("delay_ms", 0))
+        response.drop = bool(setup.get("drop", False))
         return response
 
     @staticmethod
-    def _package_response(spec, data):
-        headers = [("Content-Type", spec.get("content_type", "application/zip")),
+    def _package_response(setup, data):
+        headers = [("Content-Type", setup.get("content_type", "application/zip")),
                    ("Cache-Control", "no-store")]
-        framing = spec.get("framing", "length")
-        chunk = max(1, int(spec.get("chunk", 65536)))
+        framing = setup.get("framing", "length")
+        chunk = max(1, int(setup.get("chunk", 65536)))
         sent = data
-        if "truncate" in spec:
-            sent = data[:max(0, int(spec["truncate"]))]
-        rate = int(spec.get("rate", 0))
+        if "truncate" in setup:
+            sent = data[:max(0, int(setup["truncate"]))]
+        rate = int(setup.get("rate", 0))
         if rate > 0:
             chunk = max(1, min(chunk, rate // 10))  # about ten writes a second
         pieces = [sent[i:i + chunk] for i in range(0, len(sent), chunk)]
@@ -161,19 +161,19 @@ class UpdateService(Service):
         # The declared length is the whole package's, so a truncated body
         # ends with a closed connection before it is complete.
         return Response(headers=headers, stream=pieces,
-                        content_length=int(spec.get("length", len(data))))
+                        content_length=int(setup.get("length", len(data))))
 
     # -- version reply ----------------------------------------------------
 
-    def _reply_spec(self, seq):
+    def _reply_setup(self, seq):
         """Call `seq` (1-based) of the version reply: the scenario's "version"
         (an object, or a list whose last item repeats) over DEFAULT_REPLY."""
         entry = self.scenario.get_path("update", "version", default={})
         if isinstance(entry, list):
             entry = entry[min(seq, len(entry)) - 1] if entry else {}
-        spec = copy.deepcopy(DEFAULT_REPLY)
-        spec.update(entry or {})
-        return spec
+        setup = copy.deepcopy(DEFAULT_REPLY)
+        setup.update(entry or {})
+        return setup
 
     def _origin_port(self, request):
         if self.port is not None:
@@ -191,59 +191,59 @@ class UpdateService(Service):
             values[key] = (request.query.get(key) or [""])[0]
         return values
 
-    def _sha256(self, spec):
-        wanted = spec.get("SHA256")
+    def _sha256(self, setup):
+        wanted = setup.get("SHA256")
         if wanted != "auto":
             return wanted
-        data = self.package_bytes(spec.get("package"))
+        data = self.package_bytes(setup.get("package"))
         return hashlib.sha256(data).hexdigest() if data is not None else None
 
     def _version(self, request):
         seq = self._count("version")
-        spec = self._reply_spec(seq)
+        setup = self._reply_setup(seq)
         values = self._values(request, seq)
-        values["package"] = str(spec.get("package") or "")
+        values["package"] = str(setup.get("package") or "")
         try:
-            sha = self._sha256(spec)
+            sha = self._sha256(setup)
         except PackageError as exc:
-            return Response.text(f"package {spec.get('package')}: {exc}\n", 500)
+            return Response.text(f"package {setup.get('package')}: {exc}\n", 500)
 
         def value(name):
-            text = expand(str(spec[name]), values) if spec.get(name) is not None else None
-            huge = (spec.get("huge") or {}).get(name)
+            text = expand(str(setup[name]), values) if setup.get(name) is not None else None
+            huge = (setup.get("huge") or {}).get(name)
             if text is not None and huge:
-                fill = str(spec.get("huge_fill", "A")) or "A"
+                fill = str(setup.get("huge_fill", "A")) or "A"
                 text = (text + fill * int(huge))[:int(huge)]
             return text
 
         main = [(name, value(name)) for name in _MAIN_ATTRIBUTES]
         if sha is not None:
-            spec["SHA256"] = sha
+            setup["SHA256"] = sha
             main.append(("SHA256", value("SHA256")))
         main = [(n, v) for n, v in main if v is not None]
         main += [(str(k), expand(str(v), values))
-                 for k, v in (spec.get("main_extra") or {}).items()]
-        region, root = str(spec["region"]), str(spec["root"])
+                 for k, v in (setup.get("main_extra") or {}).items()]
+        region, root = str(setup["region"]), str(setup["root"])
         lines = [f"<{root}>", f"  <{region}>"]
-        if spec.get("main", True):
+        if setup.get("main", True):
             lines.append(f"    <MAIN{_attrs(main)}/>")
-        if spec.get("server", True):
+        if setup.get("server", True):
             url = value("URL")
             lines.append(f"    <SERVER{_attrs([('URL', url)] if url is not None else [])}/>")
         lines += [f"  </{region}>", f"</{root}>"]
 
-        encoding = str(spec.get("encoding", "GB2312"))
+        encoding = str(setup.get("encoding", "GB2312"))
         declaration = f'<?xml version="1.0" encoding="{encoding}"?>'
         text = "\n".join([declaration, *lines]) + "\n"
-        if "body" in spec:
-            text = expand(str(spec["body"]), values)
-        elif spec.get("malformed"):
+        if "body" in setup:
+            text = expand(str(setup["body"]), values)
+        elif setup.get("malformed"):
             text = text[:text.rindex("</")]  # the root's end tag is left out
         codec = "gbk" if encoding.lower() in ("gb2312", "gbk", "cp936") else encoding
         try:
             body = text.encode(codec, "replace")
         except LookupError:
             body = text.encode("utf-8")
-        content_type = spec.get("content_type", f"text/xml; charset={encoding.lower()}")
-        return Response(int(spec.get("status", 200)), [("Content-Type", content_type)], body,
-                        delay_ms=int(spec.get("delay_ms", 0)), drop=bool(spec.get("drop", False)))
+        content_type = setup.get("content_type", f"text/xml; charset={encoding.lower()}")
+        return Response(int(setup.get("status", 200)), [("Content-Type", content_type)], body,
+                        delay_ms=int(setup.get("delay_ms", 0)), drop=bool(setup.get("drop", False)))

@@ -71,13 +71,48 @@ void CenterOverOwner(HWND wnd) {
 
 }  // namespace skinui
 
+void CJOVWnd::PaintTopLevel(skinui::BackgroundCache& cache, UINT titleFormat) {
+    PAINTSTRUCT ps;
+    const HDC dc = ::BeginPaint(hwnd_, &ps);
+    const RECT client = ClientRect();
+    skinui::PaintBuffer buffer(dc, client.right, client.bottom);
+    if (buffer.Valid()) {
+        const HDC mem = buffer.Get();
+        if (bgColor_) {
+            skinui::FillColor(mem, client, bgColor_);
+        }
+        if (!cache.tried) {
+            cache.tried = true;
+            skinui::RenderBackgroundCache(dc, bgImage_, cache.dc, cache.bitmap, cache.old,
+                                          cache.width, cache.height);
+        }
+        if (cache.dc) {
+            skinui::BlitGrid(mem, cache.dc, cache.width, cache.height, client, grid_);
+        }
+        DrawIcon(mem, client);
+        if (!title_.empty()) {
+            const RECT box = skinui::ToRect(
+                skinui::LayoutRect(skinui::ToSkinRect(client), titleSize_, titlePosition_));
+            skinui::DrawSingleLine(mem, title_, box, StateFont(), StateColor(), titleFormat);
+        }
+        const bool first = !backgroundDC_;
+        StoreBackground(mem, client.right, client.bottom);
+        ::BitBlt(dc, 0, 0, client.right, client.bottom, mem, 0, 0, SRCCOPY);
+        if (first) {
+            // Children that painted before the first background existed
+            // draw again over it.
+            ::RedrawWindow(hwnd_, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
+        }
+    }
+    ::EndPaint(hwnd_, &ps);
+}
+
 CJOVDialog::CJOVDialog() {
     skinui::AddSkinFilter(this);
 }
 
 CJOVDialog::~CJOVDialog() {
     skinui::RemoveSkinFilter(this);
-    skinui::FreeBackgroundCache(cacheDC_, cacheBitmap_, cacheOld_);
 }
 
 HWND CJOVDialog::Create(HWND owner, const CJOVSkinElement* element) {
@@ -188,40 +223,7 @@ int CJOVDialog::DoModal() {
 }
 
 void CJOVDialog::Paint() {
-    PAINTSTRUCT ps;
-    const HDC dc = ::BeginPaint(hwnd_, &ps);
-    const RECT client = ClientRect();
-    skinui::PaintBuffer buffer(dc, client.right, client.bottom);
-    if (buffer.Valid()) {
-        const HDC mem = buffer.Get();
-        if (bgColor_) {
-            skinui::FillColor(mem, client, bgColor_);
-        }
-        if (!cacheTried_) {
-            cacheTried_ = true;
-            skinui::RenderBackgroundCache(dc, bgImage_, cacheDC_, cacheBitmap_, cacheOld_,
-                                          cacheWidth_, cacheHeight_);
-        }
-        if (cacheDC_) {
-            skinui::BlitGrid(mem, cacheDC_, cacheWidth_, cacheHeight_, client, grid_);
-        }
-        DrawIcon(mem, client);
-        if (!title_.empty()) {
-            const RECT box = skinui::ToRect(
-                skinui::LayoutRect(skinui::ToSkinRect(client), titleSize_, titlePosition_));
-            skinui::DrawSingleLine(mem, title_, box, StateFont(), StateColor(),
-                                   static_cast<UINT>(align_) | 0x40034);
-        }
-        const bool first = !backgroundDC_;
-        StoreBackground(mem, client.right, client.bottom);
-        ::BitBlt(dc, 0, 0, client.right, client.bottom, mem, 0, 0, SRCCOPY);
-        if (first) {
-            // Children that painted before the first background existed
-            // draw again over it.
-            ::RedrawWindow(hwnd_, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
-        }
-    }
-    ::EndPaint(hwnd_, &ps);
+    PaintTopLevel(cache_, static_cast<UINT>(align_) | 0x40034);
 }
 
 LRESULT CJOVDialog::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {

@@ -40,20 +40,11 @@ protected:
 
     int alpha_ = -1;
     CJOVWnd* closeButton_ = nullptr;
-    HDC cacheDC_ = nullptr;
-    HBITMAP cacheBitmap_ = nullptr;
-    HGDIOBJ cacheOld_ = nullptr;
-    int cacheWidth_ = 0, cacheHeight_ = 0;
-    bool cacheTried_ = false;
+    skinui::BackgroundCache cache_;
     int modalResult_ = 0;
 };
 
 namespace skinui {
-// The top-level background of dialogs and frames: `image` rendered once at
-// its own size into a bitmap compatible with `like`.
-bool RenderBackgroundCache(HDC like, Gdiplus::Image* image, HDC& cacheDC, HBITMAP& bitmap,
-                           HGDIOBJ& old, int& width, int& height);
-void FreeBackgroundCache(HDC& cacheDC, HBITMAP& bitmap, HGDIOBJ& old);
 // Centres `wnd` over its owner, or over the work area without an owner or
 // with a minimised one, clamped to the work area.
 void CenterOverOwner(HWND wnd);

@@ -6,9 +6,7 @@
 #include "JOVDraw.h"
 #include "JOVSkinElement.h"
 
-CJOVFrameWnd::~CJOVFrameWnd() {
-    skinui::FreeBackgroundCache(cacheDC_, cacheBitmap_, cacheOld_);
-}
+CJOVFrameWnd::~CJOVFrameWnd() = default;
 
 HWND CJOVFrameWnd::Create(HWND owner, const CJOVSkinElement* element) {
     element_ = element;
@@ -25,37 +23,7 @@ void CJOVFrameWnd::CenterWindow() {
 }
 
 void CJOVFrameWnd::Paint() {
-    PAINTSTRUCT ps;
-    const HDC dc = ::BeginPaint(hwnd_, &ps);
-    const RECT client = ClientRect();
-    skinui::PaintBuffer buffer(dc, client.right, client.bottom);
-    if (buffer.Valid()) {
-        const HDC mem = buffer.Get();
-        if (bgColor_) {
-            skinui::FillColor(mem, client, bgColor_);
-        }
-        if (!cacheTried_) {
-            cacheTried_ = true;
-            skinui::RenderBackgroundCache(dc, bgImage_, cacheDC_, cacheBitmap_, cacheOld_,
-                                          cacheWidth_, cacheHeight_);
-        }
-        if (cacheDC_) {
-            skinui::BlitGrid(mem, cacheDC_, cacheWidth_, cacheHeight_, client, grid_);
-        }
-        DrawIcon(mem, client);
-        if (!title_.empty()) {
-            const RECT box = skinui::ToRect(
-                skinui::LayoutRect(skinui::ToSkinRect(client), titleSize_, titlePosition_));
-            skinui::DrawSingleLine(mem, title_, box, StateFont(), StateColor(), 0x40035);
-        }
-        const bool first = !backgroundDC_;
-        StoreBackground(mem, client.right, client.bottom);
-        ::BitBlt(dc, 0, 0, client.right, client.bottom, mem, 0, 0, SRCCOPY);
-        if (first) {
-            ::RedrawWindow(hwnd_, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
-        }
-    }
-    ::EndPaint(hwnd_, &ps);
+    PaintTopLevel(cache_, 0x40035);
 }
 
 LRESULT CJOVFrameWnd::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {

@@ -26,9 +26,5 @@ public:
 protected:
     void Paint();
 
-    HDC cacheDC_ = nullptr;
-    HBITMAP cacheBitmap_ = nullptr;
-    HGDIOBJ cacheOld_ = nullptr;
-    int cacheWidth_ = 0, cacheHeight_ = 0;
-    bool cacheTried_ = false;
+    skinui::BackgroundCache cache_;
 };

@@ -18,6 +18,28 @@ class Image;
 class CJOVSkinElement;
 class CJOVFunctionControl;
 
+namespace skinui {
+// The top-level background of dialogs and frames: `image` rendered once at
+// its own size into a bitmap compatible with `like`.
+bool RenderBackgroundCache(HDC like, Gdiplus::Image* image, HDC& cacheDC, HBITMAP& bitmap,
+                           HGDIOBJ& old, int& width, int& height);
+void FreeBackgroundCache(HDC& cacheDC, HBITMAP& bitmap, HGDIOBJ& old);
+
+// Owner of a rendered top-level background.
+struct BackgroundCache {
+    HDC dc = nullptr;
+    HBITMAP bitmap = nullptr;
+    HGDIOBJ old = nullptr;
+    int width = 0, height = 0;
+    bool tried = false;
+
+    BackgroundCache() = default;
+    BackgroundCache(const BackgroundCache&) = delete;
+    BackgroundCache& operator=(const BackgroundCache&) = delete;
+    ~BackgroundCache() { FreeBackgroundCache(dc, bitmap, old); }
+};
+}  // namespace skinui
+
 // Private messages of the engine.
 inline constexpr UINT WM_JOV_PARENT_BACKGROUND = 10025;  // wParam: child DC, lParam: child
 inline constexpr WORD JOV_BN_HOVER = 0x3E6;              // WM_COMMAND code, mouse entered
@@ -101,6 +123,10 @@ protected:
     bool BorrowParentBackground(HDC dc);
     // Stores a copy of `dc` (width × height) as the background lent to children.
     void StoreBackground(HDC dc, int width, int height);
+    // Paints a dialog's or frame's client area (colour, background picture
+    // rendered once into `cache`, icon, title drawn with `titleFormat`) and
+    // keeps it as the background lent to children.
+    void PaintTopLevel(skinui::BackgroundCache& cache, UINT titleFormat);
     HFONT StateFont() const;
     std::uint32_t StateColor() const;
     void DrawIcon(HDC dc, const RECT& client);

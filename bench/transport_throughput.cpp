@@ -3,7 +3,12 @@
 // requests' progress records. Prints one line of JSON:
 //   {"connections":N,"seconds":S,"bytes":B,"bytes_per_second":R,"stack":"winhttp"}
 //
-//   transport_throughput --url URL --connections N --seconds S [--wininet]
+//   transport_throughput --url URL --connections N --seconds S [--wininet] [--bare]
+//
+// --bare measures the stack alone: N threads that each run the plainest
+// download loop on the same entry points with the transport's read rule
+// (ask what is available, read at most 64 KiB of it). It is the ceiling the
+// transport can reach on this system, printed with "client":"bare".
 
 #include <windows.h>
 
@@ -18,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "net/HttpApi.h"
 #include "net/HttpCommunicate.h"
 
 namespace {
@@ -30,6 +36,7 @@ struct Options {
     int connections = 1;
     double seconds = 10;
     bool winInet = false;
+    bool bare = false;
 };
 
 // Keeps the last byte count each request reported (tag = slot), so a request
@@ -89,6 +96,8 @@ bool ParseOptions(int argc, wchar_t** argv, Options* options) {
             options->seconds = _wtof(argv[++i]);
         } else if (arg == L"--wininet") {
             options->winInet = true;
+        } else if (arg == L"--bare") {
+            options->bare = true;
         } else {
             return false;
         }
@@ -113,6 +122,111 @@ std::uint64_t SumBytes(CHttpManager& manager, const std::vector<const CHttpCommu
     return total;
 }
 
+// One plain download on the stack's entry points; adds what it reads to
+// *bytes until *stop is set. The handles are left open: the process ends
+// without closing them, as closing a WinINet request whose endless body is
+// still arriving waits for the whole body under Wine.
+void BareDownload(const Utils::HttpApi* api, const URL_COMPONENTSW* url, std::atomic<bool>* stop,
+                  std::atomic<std::uint64_t>* bytes) {
+    std::wstring host(url->lpszHostName, url->dwHostNameLength);
+    std::wstring path(url->lpszUrlPath, url->dwUrlPathLength + url->dwExtraInfoLength);
+    std::vector<char> buffer(65536);
+    void* request = nullptr;
+    if (api->useWinHttp) {
+        void* session = api->WinHttpOpen(L"transport_throughput", 1 /* no proxy */, nullptr,
+                                         nullptr, 0);
+        void* connection = session ? api->WinHttpConnect(session, host.c_str(), url->nPort, 0)
+                                   : nullptr;
+        request = connection ? api->WinHttpOpenRequest(connection, L"GET", path.c_str(), nullptr,
+                                                       nullptr, nullptr, 0)
+                             : nullptr;
+        if (!request || !api->WinHttpSendRequest(request, nullptr, 0, nullptr, 0, 0, 0) ||
+            !api->WinHttpReceiveResponse(request, nullptr)) {
+            return;
+        }
+    } else {
+        void* session =
+            api->InternetOpenW(L"transport_throughput", INTERNET_OPEN_TYPE_DIRECT, nullptr,
+                               nullptr, 0);
+        void* connection = session ? api->InternetConnectW(session, host.c_str(), url->nPort,
+                                                           nullptr, nullptr,
+                                                           INTERNET_SERVICE_HTTP, 0, 0)
+                                   : nullptr;
+        request = connection ? api->HttpOpenRequestW(connection, L"GET", path.c_str(), nullptr,
+                                                     nullptr, nullptr,
+                                                     INTERNET_FLAG_RELOAD |
+                                                         INTERNET_FLAG_NO_CACHE_WRITE,
+                                                     0)
+                             : nullptr;
+        if (!request || !api->HttpSendRequestW(request, nullptr, 0, nullptr, 0)) {
+            return;
+        }
+    }
+    while (!stop->load(std::memory_order_relaxed)) {
+        DWORD available = 0;
+        BOOL ok = api->useWinHttp ? api->WinHttpQueryDataAvailable(request, &available)
+                                  : api->InternetQueryDataAvailable(request, &available, 0, 0);
+        DWORD want = (!ok || available == 0) ? 1 : std::min<DWORD>(available, 65536);
+        DWORD got = 0;
+        ok = api->useWinHttp ? api->WinHttpReadData(request, buffer.data(), want, &got)
+                             : api->InternetReadFile(request, buffer.data(), want, &got);
+        if (!ok || got == 0) {
+            return;
+        }
+        bytes->fetch_add(got, std::memory_order_relaxed);
+    }
+}
+
+int RunBare(const Options& options) {
+    static Utils::HttpApi api;  // lives until the process ends, like the handles
+    if (!api.Load(options.winInet)) {
+        std::fprintf(stderr, "transport_throughput: no HTTP stack\n");
+        return 1;
+    }
+    std::wstring hostBuffer(256, L'\0'), pathBuffer(2048, L'\0'), extraBuffer(2048, L'\0');
+    URL_COMPONENTSW url = {};
+    url.dwStructSize = sizeof(url);
+    url.lpszHostName = hostBuffer.data();
+    url.dwHostNameLength = static_cast<DWORD>(hostBuffer.size());
+    url.lpszUrlPath = pathBuffer.data();
+    url.dwUrlPathLength = static_cast<DWORD>(pathBuffer.size());
+    url.lpszExtraInfo = extraBuffer.data();
+    url.dwExtraInfoLength = static_cast<DWORD>(extraBuffer.size());
+    BOOL cracked = api.useWinHttp ? api.WinHttpCrackUrl(options.url.c_str(), 0, 0, &url)
+                                  : api.InternetCrackUrlW(options.url.c_str(), 0, 0, &url);
+    if (!cracked) {
+        std::fprintf(stderr, "transport_throughput: bad URL\n");
+        return 2;
+    }
+    // The extra information follows the path in the same text.
+    pathBuffer.replace(url.dwUrlPathLength, std::wstring::npos,
+                       std::wstring(url.lpszExtraInfo, url.dwExtraInfoLength));
+    url.lpszUrlPath = pathBuffer.data();
+
+    std::atomic<bool> stop{false};
+    std::vector<std::atomic<std::uint64_t>> bytes(static_cast<std::size_t>(options.connections));
+    auto start = std::chrono::steady_clock::now();
+    for (auto& counter : bytes) {
+        std::thread(BareDownload, &api, &url, &stop, &counter).detach();
+    }
+    std::this_thread::sleep_for(std::chrono::duration<double>(options.seconds));
+    std::uint64_t total = 0;
+    for (auto& counter : bytes) {
+        total += counter.load();
+    }
+    double elapsed =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    stop.store(true);
+    std::printf(
+        "{\"connections\":%d,\"seconds\":%.3f,\"bytes\":%llu,\"bytes_per_second\":%.0f,"
+        "\"stack\":\"%s\",\"client\":\"bare\"}\n",
+        options.connections, elapsed, static_cast<unsigned long long>(total),
+        elapsed > 0 ? static_cast<double>(total) / elapsed : 0.0,
+        api.useWinHttp ? "winhttp" : "wininet");
+    std::fflush(stdout);
+    ::ExitProcess(total > 0 ? 0 : 1);
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -120,8 +234,11 @@ int wmain(int argc, wchar_t** argv) {
     if (!ParseOptions(argc, argv, &options)) {
         std::fprintf(stderr,
                      "usage: transport_throughput --url URL --connections N --seconds S "
-                     "[--wininet]\n");
+                     "[--wininet] [--bare]\n");
         return 2;
+    }
+    if (options.bare) {
+        return RunBare(options);
     }
 
     CountingObserver observer(options.connections);

@@ -2,8 +2,9 @@
 # Download throughput of the tester's HTTP transport against native curl.
 # Builds the windows preset, starts the reference server on 127.0.0.1 and,
 # for 1, 4 and 8 connections, runs bench/transport_throughput.exe under Wine
-# (WinHTTP, then WinINet) and then as many parallel curl downloads of the
-# same endless URL for the same time. Prints a table and writes it to
+# (WinHTTP, then WinINet), the same downloads as bare loops on the stack
+# alone (--bare: the ceiling on this system), and then as many parallel curl
+# downloads of the same endless URL for the same time. Prints a table and writes it to
 # build/bench/transport_throughput.txt.
 #
 # Environment: NORVIX_BUILD_DIR (default build/windows), NORVIX_WINEPREFIX
@@ -97,26 +98,29 @@ print(int(total / (end - start)) if end > start else 0)' "$start" "$end" "${size
 table="$out_dir/transport_throughput.txt"
 {
   echo "# $(date -u +%Y-%m-%dT%H:%M:%SZ) ${seconds}s per run, $url"
-  printf '%-4s %-8s %16s %16s %7s\n' N stack "client B/s" "curl B/s" ratio
+  printf '%-4s %-8s %14s %14s %14s %8s %8s %8s\n' N stack "client B/s" "bare B/s" "curl B/s" \
+    client/curl bare/curl client/bare
 } >"$table"
 for n in $connections; do
   stacks=(winhttp)
   [[ "$with_wininet" == 1 ]] && stacks+=(wininet)
-  declare -A client=()
+  declare -A client=() bare=()
   for stack in "${stacks[@]}"; do
-    if [[ "$stack" == wininet ]]; then
-      client[$stack]="$(client_rate "$n" --wininet)"
-    else
-      client[$stack]="$(client_rate "$n")"
-    fi
+    flags=()
+    [[ "$stack" == wininet ]] && flags=(--wininet)
+    client[$stack]="$(client_rate "$n" "${flags[@]}")"
+    bare[$stack]="$(client_rate "$n" "${flags[@]}" --bare)"
   done
   curl_bps="$(curl_rate "$n")"
   echo "bench: curl $n $curl_bps B/s" >&2
   for stack in "${stacks[@]}"; do
-    ratio="$(python3 -c 'import sys; c, r = int(sys.argv[1]), int(sys.argv[2]); print(f"{c / r:.2f}" if r else "n/a")' \
-      "${client[$stack]}" "$curl_bps")"
-    printf '%-4s %-8s %16s %16s %7s\n' "$n" "$stack" "${client[$stack]}" "$curl_bps" "$ratio" >>"$table"
+    read -r client_curl bare_curl client_bare < <(python3 -c 'import sys
+c, b, r = (int(v) for v in sys.argv[1:])
+q = lambda x, y: f"{x / y:.2f}" if y else "n/a"
+print(q(c, r), q(b, r), q(c, b))' "${client[$stack]}" "${bare[$stack]}" "$curl_bps")
+    printf '%-4s %-8s %14s %14s %14s %8s %8s %8s\n' "$n" "$stack" "${client[$stack]}" \
+      "${bare[$stack]}" "$curl_bps" "$client_curl" "$bare_curl" "$client_bare" >>"$table"
   done
-  unset client
+  unset client bare
 done
 cat "$table"

@@ -108,6 +108,7 @@ bool CJOVSkinManager::ReadSkinFile(const std::wstring& name, std::vector<unsigne
 }
 
 Gdiplus::Image* CJOVSkinManager::GetImage(const std::wstring& name) {
+    ++imageStats_.calls;
     if (const auto hit = images_.find(name); hit != images_.end()) {
         return hit->second->image.get();
     }
@@ -118,6 +119,7 @@ Gdiplus::Image* CJOVSkinManager::GetImage(const std::wstring& name) {
     if (!files_.GetFile(name, bytes) || bytes.empty()) {
         return nullptr;
     }
+    ++imageStats_.decodes;
     std::unique_ptr<CachedImage> cached = Decode(bytes);
     if (!cached) {
         return nullptr;
@@ -230,4 +232,5 @@ void CJOVSkinManager::Release() {
     DeleteFonts();
     filters_.clear();
     document_.Clear();
+    imageStats_ = {};
 }

@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -50,6 +51,20 @@ public:
     // not cached.
     Gdiplus::Image* GetImage(const std::wstring& name);
 
+    // What GetImage has done since the last Release: calls, and decodes
+    // attempted. A name that decodes is decoded once and then served from the
+    // cache; a file that fails is tried again on every call.
+    struct ImageStats {
+        std::uint64_t calls = 0;
+        std::uint64_t decodes = 0;
+        std::uint64_t cached = 0;  // distinct names held decoded now
+    };
+    ImageStats GetImageStats() const {
+        ImageStats stats = imageStats_;
+        stats.cached = images_.size();
+        return stats;
+    }
+
     // The raw bytes of a skin file (GIF controls decode their own copy).
     bool ReadSkinFile(const std::wstring& name, std::vector<unsigned char>& bytes);
 
@@ -85,4 +100,5 @@ private:
     std::vector<HFONT> fonts_;
     std::vector<IJOVTranslateAccelerator*> filters_;
     std::map<std::wstring, std::unique_ptr<CachedImage>> images_;
+    ImageStats imageStats_;
 };

@@ -1,13 +1,15 @@
 // The window and control layer under Wine: the gallery built from its skin
 // archive and from a resource, layout read back from the windows, button
 // state frames, modal dialogs, progress animation and notifications, GIF
-// timing, edit filtering, pane scrolling and bad skin input.
+// timing, edit filtering, pane scrolling, the slide animation, maximising
+// by double click and bad skin input.
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <vector>
@@ -299,6 +301,100 @@ TEST_F(GalleryTest, PaneScrollsByWheelStepsAndStopsAtTheEnd) {
     EXPECT_EQ(pane->GetScrollY(), 242 - 150);
     ::SendMessageW(pane->GetHWND(), WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), 0);
     EXPECT_EQ(pane->GetScrollY(), 242 - 150 - 25);
+}
+
+// Each tick moves a pane by its extent divided by a counter that starts at 2,
+// so the move slows down; each axis stops at its target.
+std::vector<POINT> ExpectedSlide(POINT from, POINT to, int width, int height) {
+    std::vector<POINT> steps;
+    auto axis = [](LONG pos, LONG target, int extent, int counter) {
+        const LONG step = std::max(1, extent / counter);
+        return pos < target ? std::min(pos + step, target) : std::max(pos - step, target);
+    };
+    for (int counter = 2; from.x != to.x || from.y != to.y; ++counter) {
+        from = {axis(from.x, to.x, width, counter), axis(from.y, to.y, height, counter)};
+        steps.push_back(from);
+    }
+    return steps;
+}
+
+TEST_F(GalleryTest, PaneSlidesInDeceleratingStepsAndStopsItsTimer) {
+    LoadFromResource();
+    CreateFrame();
+    auto* pane = Find<CJOVPane>(L"PANE_SCROLL");
+    ASSERT_NE(pane, nullptr);
+    const HWND wnd = pane->GetHWND();
+    const RECT start = ClientRectOf(wnd, frame_->GetHWND());
+    ASSERT_EQ(start.left, 370);
+    ASSERT_EQ(start.top, 324);
+    const POINT target{20, 40};
+    pane->SlideTo(target.x, target.y);
+
+    // Record the position after every tick of the pane's timer.
+    std::vector<POINT> seen;
+    MSG msg;
+    while (seen.size() < 200 && ::GetMessageW(&msg, nullptr, 0, 0) > 0) {
+        ::TranslateMessage(&msg);
+        ::DispatchMessageW(&msg);
+        if (msg.hwnd == wnd && msg.message == WM_TIMER && msg.wParam == 1) {
+            const RECT r = ClientRectOf(wnd, frame_->GetHWND());
+            seen.push_back({r.left, r.top});
+            if (r.left == target.x && r.top == target.y) {
+                break;
+            }
+        }
+    }
+    const std::vector<POINT> expected = ExpectedSlide({370, 324}, target, 320, 150);
+    ASSERT_EQ(seen.size(), expected.size());
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+        EXPECT_EQ(seen[i].x, expected[i].x) << "tick " << i;
+        EXPECT_EQ(seen[i].y, expected[i].y) << "tick " << i;
+    }
+    // Size unchanged, and the timer is gone once both axes arrived.
+    const RECT end = ClientRectOf(wnd, frame_->GetHWND());
+    EXPECT_EQ(end.right - end.left, 320);
+    EXPECT_EQ(end.bottom - end.top, 150);
+    EXPECT_FALSE(::KillTimer(wnd, 1));
+}
+
+bool CornerInRegion(HWND wnd) {
+    HRGN region = ::CreateRectRgn(0, 0, 0, 0);
+    const bool hasRegion = ::GetWindowRgn(wnd, region) != ERROR;
+    const bool inside = hasRegion && ::PtInRegion(region, 0, 0);
+    ::DeleteObject(region);
+    return inside;
+}
+
+TEST_F(GalleryTest, DoubleClickOnAResizableFrameTogglesMaximised) {
+    LoadFromResource();
+    CreateFrame();
+    const HWND wnd = frame_->GetHWND();
+    RECT before{};
+    ::GetWindowRect(wnd, &before);
+    ASSERT_FALSE(::IsZoomed(wnd));
+
+    ::SendMessageW(wnd, WM_LBUTTONDBLCLK, 0, MAKELPARAM(300, 10));
+    Pump();
+    EXPECT_TRUE(::IsZoomed(wnd));
+    RECT zoomed{};
+    ::GetWindowRect(wnd, &zoomed);
+    RECT work{};
+    ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    EXPECT_GE(zoomed.right - zoomed.left, work.right - work.left);
+    EXPECT_GE(zoomed.bottom - zoomed.top, work.bottom - work.top);
+    // Maximised, the corners are not rounded: the region holds (0, 0).
+    EXPECT_TRUE(CornerInRegion(wnd));
+
+    ::SendMessageW(wnd, WM_LBUTTONDBLCLK, 0, MAKELPARAM(300, 10));
+    Pump();
+    EXPECT_FALSE(::IsZoomed(wnd));
+    RECT after{};
+    ::GetWindowRect(wnd, &after);
+    EXPECT_EQ(after.left, before.left);
+    EXPECT_EQ(after.top, before.top);
+    EXPECT_EQ(after.right, before.right);
+    EXPECT_EQ(after.bottom, before.bottom);
+    EXPECT_FALSE(CornerInRegion(wnd));  // rounded again
 }
 
 TEST_F(GalleryTest, PaneClickRunsTheFunctionTable) {

@@ -15,7 +15,7 @@ packages=(
   # Debian source packages of the Windows dependencies
   dpkg-dev
   # running the programs: Wine, a headless display, CJK fonts
-  wine wine64 xvfb x11-utils xauth fontconfig fonts-wqy-zenhei
+  wine wine64 xvfb x11-utils xauth fontconfig fonts-wqy-microhei fonts-wqy-zenhei
   # tools the scripts use (iconv comes with libc-bin)
   python3 procps
 )

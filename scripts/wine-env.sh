@@ -19,12 +19,28 @@ export LANG=C.UTF-8
 export LC_ALL=C.UTF-8
 
 norvix_cjk_font() {
-  fc-list : family 2>/dev/null | grep -m1 -oE 'WenQuanYi Zen Hei|Noto Sans CJK SC' ||
-    echo "WenQuanYi Zen Hei"
+  # Micro Hei first: its outlines are smoothed at every size, while Zen Hei
+  # is drawn without smoothing at small sizes and loses strokes (三 reads
+  # as 二 at 12 pixels).
+  local family
+  for family in "WenQuanYi Micro Hei" "Noto Sans CJK SC" "WenQuanYi Zen Hei"; do
+    if fc-list : family 2>/dev/null | grep -q "$family"; then
+      echo "$family"
+      return
+    fi
+  done
+  echo "WenQuanYi Zen Hei"
+}
+
+# The file of that family, for the font link entries.
+norvix_cjk_font_file() {
+  local file
+  file="$(fc-list ":family=$1" file 2>/dev/null | head -1 | sed 's/:.*//')"
+  basename "${file:-wqy-zenhei.ttc}"
 }
 
 # Bump when the prefix settings below change, so existing prefixes get them.
-NORVIX_PREFIX_VERSION=2
+NORVIX_PREFIX_VERSION=3
 
 # REG_MULTI_SZ value in .reg syntax: hex(7) of the UTF-16 strings.
 norvix_reg_multi_sz() {
@@ -37,10 +53,13 @@ norvix_wine_init_prefix() {
   [[ "$(cat "$stamp" 2>/dev/null)" == "$NORVIX_PREFIX_VERSION" ]] && return 0
   mkdir -p "$WINEPREFIX"
   echo "wine-env: initialising $WINEPREFIX" >&2
+  # A persistent server left from an earlier start would make the wait for
+  # the registry writes below last forever: end it (this prefix's only).
+  wineserver -k >/dev/null 2>&1 </dev/null || true
   wineboot -i >/dev/null 2>&1 </dev/null
   local font reg link
   font="$(norvix_cjk_font)"
-  link="$(norvix_reg_multi_sz "wqy-zenhei.ttc,$font")"
+  link="$(norvix_reg_multi_sz "$(norvix_cjk_font_file "$font"),$font")"
   reg="$(mktemp --suffix=.reg)"
   {
     printf 'Windows Registry Editor Version 5.00\r\n\r\n'
@@ -55,6 +74,10 @@ norvix_wine_init_prefix() {
     for face in "Tahoma" "MS Shell Dlg" "MS Shell Dlg 2" "Microsoft Sans Serif" "Segoe UI"; do
       printf '"%s"=hex(7):%s\r\n' "$face" "$link"
     done
+    # Grey-scale smoothing, as Windows draws text by default.
+    printf '\r\n[HKEY_CURRENT_USER\\Control Panel\\Desktop]\r\n'
+    printf '"FontSmoothing"="2"\r\n"FontSmoothingType"=dword:00000001\r\n'
+    printf '"FontSmoothingGamma"=dword:00000578\r\n'
     printf '\r\n[HKEY_CURRENT_USER\\Software\\Wine\\WineDbg]\r\n'
     printf '"ShowCrashDialog"=dword:00000000\r\n\r\n'
   } | iconv -f UTF-8 -t UTF-16LE | { printf '\xff\xfe'; cat; } >"$reg"

@@ -178,7 +178,10 @@ std::vector<std::uint32_t> TableOwnerPids(const unsigned char* table, std::size_
         if (stateOffset && source && !CountsTcpState(*source, ReadU32(row + *stateOffset))) {
             continue;
         }
-        pids.push_back(ReadU32(row + pidOffset));
+        std::uint32_t pid = ReadU32(row + pidOffset);
+        if (pid != 0) {
+            pids.push_back(pid);
+        }
     }
     return pids;
 }

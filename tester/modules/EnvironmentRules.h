@@ -98,7 +98,8 @@ bool CountsTcpState(TcpTableSource source, std::uint32_t state);
 
 // Owning process ids of a table returned by the system: a 32-bit row count,
 // then rows of rowSize bytes with the process id at pidOffset. Rows beyond
-// the bytes given are ignored.
+// the bytes given are ignored, and so are rows owned by process 0 (the
+// owner is unknown: Wine reports it for endpoints of non-Windows programs).
 std::vector<std::uint32_t> TableOwnerPids(const unsigned char* table, std::size_t bytes,
                                           std::size_t rowSize, std::size_t pidOffset,
                                           std::optional<std::size_t> stateOffset,

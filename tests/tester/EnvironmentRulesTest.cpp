@@ -167,7 +167,7 @@ TEST(NetworkPrograms, TcpStatesPerInterface) {
 }
 
 TEST(NetworkPrograms, UdpRowsAndTruncatedTables) {
-    auto udp = Table(3, {{0, 53, 40}, {0, 54, 40}, {0, 55, 41}});
+    auto udp = Table(4, {{0, 53, 40}, {0, 54, 40}, {0, 56, 0}, {0, 55, 41}});
     EXPECT_EQ(TableOwnerPids(udp.data(), udp.size(), 12, 8, std::nullopt, std::nullopt),
               (std::vector<std::uint32_t>{40, 40, 41}));
     // A count larger than the bytes: only whole rows present are read.

@@ -9,6 +9,11 @@
 # Environment: NORVIX_BUILD_DIR (default build/windows), NORVIX_WINEPREFIX
 # (see wine-env.sh), BENCH_SECONDS (default 10), BENCH_CONNECTIONS (default
 # "1 4 8"), BENCH_WININET=0 to skip the WinINet runs, BENCH_JOBS (default 2).
+#
+# Then the LAN scan benchmark (bench/lan_scan.exe, a scripted prober, no
+# network): for each answer time T in BENCH_LAN_DELAYS (default "500 1000
+# 3000" ms), BENCH_LAN_RUNS runs (default 3); the JSON lines are written to
+# build/bench/lan_scan.txt. BENCH_TRANSPORT=0 skips the transport runs.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
@@ -95,6 +100,7 @@ print(int(total / (end - start)) if end > start else 0)' "$start" "$end" "${size
 }
 
 table="$out_dir/transport_throughput.txt"
+if [[ "${BENCH_TRANSPORT:-1}" == 1 ]]; then
 {
   echo "# $(date -u +%Y-%m-%dT%H:%M:%SZ) ${seconds}s per run, $url"
   printf '%-4s %-8s %16s %16s %7s\n' N stack "client B/s" "curl B/s" ratio
@@ -120,3 +126,12 @@ for n in $connections; do
   unset client
 done
 cat "$table"
+fi
+
+lan_table="$out_dir/lan_scan.txt"
+echo "# $(date -u +%Y-%m-%dT%H:%M:%SZ) LAN scan of 192.0.2.0/24 with a scripted prober" >"$lan_table"
+for delay in ${BENCH_LAN_DELAYS:-500 1000 3000}; do
+  timeout 120 wine "$build_dir/bench/lan_scan.exe" --delay-ms "$delay" --runs "${BENCH_LAN_RUNS:-3}" \
+    </dev/null 2>>"$out_dir/lan_scan.log" | tr -d '\r' | grep '^{' >>"$lan_table" || true
+done
+cat "$lan_table"

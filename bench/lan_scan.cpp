@@ -68,18 +68,19 @@ int wmain(int argc, wchar_t** argv) {
         CLanScan scan(std::make_unique<FixedDelayProber>(delayMs));
         auto start = std::chrono::steady_clock::now();
         scan.GetRequestUrl();
-        double startMs = std::chrono::duration<double, std::milli>(
-                             std::chrono::steady_clock::now() - start)
-                             .count();
+        double startMs =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count();
         std::size_t threads = scan.GetProbeCount();
         scan.WaitForProbes();
-        double elapsed = std::chrono::duration<double, std::milli>(
-                             std::chrono::steady_clock::now() - start)
-                             .count();
+        double elapsed =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count();
         PROCESS_MEMORY_COUNTERS memory = Memory();
         double ratio = delayMs ? elapsed / delayMs : 0;
         std::printf(
-            "{\"delay_ms\":%lu,\"elapsed_ms\":%.1f,\"start_ms\":%.1f,\"ratio\":%.3f,\"goal_ratio\":1.2,"
+            "{\"delay_ms\":%lu,\"elapsed_ms\":%.1f,\"start_ms\":%.1f,\"ratio\":%.3f,\"goal_ratio\":"
+            "1.2,"
             "\"met\":%s,\"probe_threads\":%zu,\"devices\":%d,\"peak_working_set_bytes\":%zu,"
             "\"peak_private_bytes\":%zu,\"baseline_working_set_bytes\":%zu}\n",
             delayMs, elapsed, startMs, ratio, ratio <= 1.2 ? "true" : "false", threads,

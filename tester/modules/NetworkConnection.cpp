@@ -89,16 +89,14 @@ CNetworkConnection::CNetworkConnection() {
     auto proc = [&](const char* name) {
         return reinterpret_cast<void*>(::GetProcAddress(iphlpapi_, name));
     };
-    allocateTcpEx_ =
-        reinterpret_cast<AllocateTableFn>(proc("AllocateAndGetTcpExTableFromStack"));
-    allocateUdpEx_ =
-        reinterpret_cast<AllocateTableFn>(proc("AllocateAndGetUdpExTableFromStack"));
+    allocateTcpEx_ = reinterpret_cast<AllocateTableFn>(proc("AllocateAndGetTcpExTableFromStack"));
+    allocateUdpEx_ = reinterpret_cast<AllocateTableFn>(proc("AllocateAndGetUdpExTableFromStack"));
     internalTcp2_ = reinterpret_cast<InternalTableFn>(proc("InternalGetTcpTable2"));
     internalUdpOwnerPid_ =
         reinterpret_cast<InternalTableFn>(proc("InternalGetUdpTableWithOwnerPid"));
     extendedTcp_ = reinterpret_cast<ExtendedTableFn>(proc("GetExtendedTcpTable"));
     extendedUdp_ = reinterpret_cast<ExtendedTableFn>(proc("GetExtendedUdpTable"));
-    tcpSource_ = allocateTcpEx_   ? envrules::TcpTableSource::Older
+    tcpSource_ = allocateTcpEx_  ? envrules::TcpTableSource::Older
                  : internalTcp2_ ? envrules::TcpTableSource::Newer
                                  : envrules::TcpTableSource::Extended;
 }
@@ -192,8 +190,8 @@ void CNetworkConnection::UdpPass(std::set<std::uint32_t>& pids) {
         std::vector<unsigned char> table = ReadExtendedTable([&](void* buffer, DWORD* size) {
             return extendedUdp_(buffer, size, TRUE, AF_INET, kUdpTableOwnerPid, 0);
         });
-        InsertOwners(table.empty() ? nullptr : table.data(), kUdpRow, kUdpPidOffset,
-                     std::nullopt, pids);
+        InsertOwners(table.empty() ? nullptr : table.data(), kUdpRow, kUdpPidOffset, std::nullopt,
+                     pids);
     }
 }
 

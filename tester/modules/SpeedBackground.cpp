@@ -96,9 +96,9 @@ void CSpeedBackground::EnablePerformanceCounters() {
 bool CSpeedBackground::EnumerateCounterAdapters() {
     DWORD counterChars = 0;
     DWORD instanceChars = 0;
-    PDH_STATUS status = ::PdhEnumObjectItemsW(nullptr, nullptr, L"Network Interface", nullptr,
-                                              &counterChars, nullptr, &instanceChars,
-                                              PERF_DETAIL_WIZARD, 0);
+    PDH_STATUS status =
+        ::PdhEnumObjectItemsW(nullptr, nullptr, L"Network Interface", nullptr, &counterChars,
+                              nullptr, &instanceChars, PERF_DETAIL_WIZARD, 0);
     if (status != static_cast<PDH_STATUS>(PDH_MORE_DATA)) {
         if (const wchar_t* text = EnumerationErrorText(status)) {
             LogErrorTo(kLogger, L"%s", text);
@@ -111,9 +111,9 @@ bool CSpeedBackground::EnumerateCounterAdapters() {
         LogErrorTo(kLogger, L"添加计数器出错");
         return false;
     }
-    status = ::PdhEnumObjectItemsW(nullptr, nullptr, L"Network Interface", counters.get(),
-                                   &counterChars, instances.get(), &instanceChars,
-                                   PERF_DETAIL_WIZARD, 0);
+    status =
+        ::PdhEnumObjectItemsW(nullptr, nullptr, L"Network Interface", counters.get(), &counterChars,
+                              instances.get(), &instanceChars, PERF_DETAIL_WIZARD, 0);
     if (status != ERROR_SUCCESS) {
         if (const wchar_t* text = EnumerationErrorText(status)) {
             LogErrorTo(kLogger, L"%s", text);
@@ -217,7 +217,8 @@ bool CSpeedBackground::SampleRates(double& received, double& sent) {
             PDH_FMT_COUNTERVALUE value{};
             if (::PdhGetFormattedCounterValue(counter, PDH_FMT_DOUBLE, nullptr, &value) ==
                     ERROR_SUCCESS &&
-                (value.CStatus == PDH_CSTATUS_VALID_DATA || value.CStatus == PDH_CSTATUS_NEW_DATA)) {
+                (value.CStatus == PDH_CSTATUS_VALID_DATA ||
+                 value.CStatus == PDH_CSTATUS_NEW_DATA)) {
                 values.push_back(value.doubleValue);
             }
         }

@@ -44,8 +44,7 @@ public:
         modules_.StartModule(MODULE_SPEED_BACKGROUND);
         modules_.GetModuleAs<CLanScan>(MODULE_LAN_SCAN)->SetNotifyWindow(hwnd_);
         modules_.StartModule(MODULE_LAN_SCAN);
-        modules_.GetModuleAs<CNetworkConnection>(MODULE_NETWORK_CONNECTION)
-            ->SetNotifyWindow(hwnd_);
+        modules_.GetModuleAs<CNetworkConnection>(MODULE_NETWORK_CONNECTION)->SetNotifyWindow(hwnd_);
         modules_.StartModule(MODULE_NETWORK_CONNECTION);
         modules_.StartModule(MODULE_AUTHENTICATION);
         ::SetTimer(hwnd_, kPollTimer, 200, nullptr);
@@ -102,8 +101,8 @@ private:
             return;
         }
         sent_ = true;
-        programsAtSend_ = modules_.FindModuleAs<CNetworkConnection>(MODULE_NETWORK_CONNECTION)
-                              ->GetProgramCount();
+        programsAtSend_ =
+            modules_.FindModuleAs<CNetworkConnection>(MODULE_NETWORK_CONNECTION)->GetProgramCount();
         modules_.StartModule(MODULE_ENVIRONMENT_REPORT);
     }
 

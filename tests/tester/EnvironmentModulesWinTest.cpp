@@ -29,8 +29,8 @@ constexpr wchar_t kDummyName[] = L"NorvixNetDummy.exe";
 class MessageSink {
 public:
     MessageSink() {
-        hwnd_ = ::CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                  nullptr, nullptr);
+        hwnd_ = ::CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr,
+                                  nullptr);
     }
     ~MessageSink() { ::DestroyWindow(hwnd_); }
     HWND Get() const { return hwnd_; }
@@ -170,7 +170,8 @@ TEST(NetworkConnectionWin, DestroyedRightAfterStartWaitsForItsWorker) {
 // instead of hanging), then all of them answer at the same moment.
 class RendezvousProber : public ILanProber {
 public:
-    RendezvousProber(std::wstring local, int barrier) : local_(std::move(local)), barrier_(barrier) {}
+    RendezvousProber(std::wstring local, int barrier)
+        : local_(std::move(local)), barrier_(barrier) {}
 
     void Answer(std::uint32_t target, const unsigned char (&mac)[6], std::wstring name) {
         Entry e;
@@ -251,7 +252,8 @@ TEST(LanScanWin, AllProbesInFlightTogetherEachDeviceAnnouncedOnce) {
         const std::uint32_t base = 0xC0000200u;  // 192.0.2.0, a documentation network
         auto prober = std::make_unique<RendezvousProber>(L"192.0.2.23", 254);
         for (std::uint32_t octet : c.answering) {
-            unsigned char mac[6] = {0x0A, 0x1b, 0x2C, 0x3d, 0x00, static_cast<unsigned char>(octet)};
+            unsigned char mac[6] = {0x0A, 0x1b, 0x2C,
+                                    0x3d, 0x00, static_cast<unsigned char>(octet)};
             prober->Answer(base + octet, mac, octet == 1 ? L"router.lan" : L"");
         }
         RendezvousProber* probe = prober.get();
@@ -286,7 +288,8 @@ TEST(LanScanWin, AllProbesInFlightTogetherEachDeviceAnnouncedOnce) {
                 EXPECT_EQ(d.name, octet == 1 ? L"router.lan" : L"");
             }
             EXPECT_EQ(ips.size(), c.answering.size());
-            EXPECT_EQ(sink.Count(tester::FoundLanDeviceMsg()), static_cast<int>(c.answering.size()));
+            EXPECT_EQ(sink.Count(tester::FoundLanDeviceMsg()),
+                      static_cast<int>(c.answering.size()));
         }
     }
 }

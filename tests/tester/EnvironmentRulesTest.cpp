@@ -260,13 +260,14 @@ TEST(EnvironmentReport, IdentifierOnlyWithCodeOne) {
         const wchar_t* id;
         int next;
     } cases[] = {
-        {"<r><result>OK</result><environmentPreDetectId>EPD7</environmentPreDetectId></r>", true,
-         1, L"EPD7", 6},
+        {"<r><result>OK</result><environmentPreDetectId>EPD7</environmentPreDetectId></r>", true, 1,
+         L"EPD7", 6},
         {"<r><result>OK</result></r>", true, 1, L"", 6},
         {"<r><result>OK_GuestUser</result><environmentPreDetectId>EPD8</environmentPreDetectId>"
          "</r>",
          true, 2, L"", 7},
-        {"<r><result>Err_SystemIsBusy</result><environmentPreDetectId>X</environmentPreDetectId></r>",
+        {"<r><result>Err_SystemIsBusy</result><environmentPreDetectId>X</environmentPreDetectId></"
+         "r>",
          true, 6, L"", 7},
         {"not xml", false, 0, L"", 7},
         {"", false, 0, L"", 7},

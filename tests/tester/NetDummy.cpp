@@ -42,8 +42,8 @@ int wmain(int argc, wchar_t** argv) {
     length = sizeof(udpAddress);
     char byte = 'n';
     if (::getsockname(udp, reinterpret_cast<sockaddr*>(&udpAddress), &length) != 0 ||
-        ::sendto(udp, &byte, 1, 0, reinterpret_cast<sockaddr*>(&udpAddress),
-                 sizeof(udpAddress)) != 1 ||
+        ::sendto(udp, &byte, 1, 0, reinterpret_cast<sockaddr*>(&udpAddress), sizeof(udpAddress)) !=
+            1 ||
         ::recv(udp, &byte, 1, 0) != 1 || ::send(client, &byte, 1, 0) != 1 ||
         ::recv(server, &byte, 1, 0) != 1 || ::send(server, &byte, 1, 0) != 1 ||
         ::recv(client, &byte, 1, 0) != 1) {

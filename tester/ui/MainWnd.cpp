@@ -109,13 +109,13 @@ LRESULT CMainWnd::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
     }
     if (msg == tester::FoundLanDeviceMsg()) {
         if (auto* scan = modules_.FindModuleAs<CLanScan>(MODULE_LAN_SCAN)) {
-            LogDebug(L"发现局域网设备：%d", scan->GetDeviceCount());
+            LogDebugTo(L"UI.Environment", L"发现局域网设备：%d", scan->GetDeviceCount());
         }
         return 0;
     }
     if (msg == tester::NetworkProgramUpdateMsg()) {
         if (auto* programs = modules_.FindModuleAs<CNetworkConnection>(MODULE_NETWORK_CONNECTION)) {
-            LogDebug(L"网络程序列表：%d", programs->GetProgramCount());
+            LogDebugTo(L"UI.Environment", L"网络程序列表：%d", programs->GetProgramCount());
         }
         return 0;
     }

@@ -3,8 +3,8 @@ to the reference server with the facts of modules 2, 14, 15 and 16, and the
 tester running modules 14-16 from start-up and closing cleanly. The LAN scan
 answers from a script (a documentation network, 192.0.2.0/24): no test
 probes a real network."""
+import json
 import os
-import re
 import unittest
 
 import harness as h
@@ -46,7 +46,6 @@ class EnvironmentReportTest(unittest.TestCase):
         self.assertEqual(runner.wait(120), 0, "the runner did not end by itself")
         result = install.path("envreport-result.json")
         self.assertTrue(result.exists(), "the runner wrote no result")
-        import json
         outcome = json.loads(result.read_text("utf-8"))
         self.assertNotIn("error", outcome)
         reports = [r for r in server.records()
@@ -130,9 +129,10 @@ class TesterStartTest(unittest.TestCase):
         self.assertEqual(found[-1], 3)
         self.assertEqual(found, sorted(found))
         log = messages()
-        self.assertTrue(any(m.startswith("Monitor Adapter Count：") for m in log), log)
-        self.assertFalse(any(re.match(r"(Add|Skip)：.*[Ll]oopback", m) and m.startswith("Add")
-                             for m in log), log)
+        # The loopback is skipped; the count is that of the added adapters.
+        counts = [m.split("：")[1] for m in log if m.startswith("Monitor Adapter Count：")]
+        self.assertEqual(counts, [str(len([m for m in log if m.startswith("Add：")]))], log)
+        self.assertTrue(any(m.startswith("Skip：") for m in log), log)
 
         targets = probed.read_text("utf-8").split()
         self.assertEqual(sorted(targets), sorted(f"192.0.2.{i}" for i in range(1, 255)))

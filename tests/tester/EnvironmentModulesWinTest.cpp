@@ -321,6 +321,25 @@ TEST(LanScanWin, DestroyedDuringTheScanWaitsForEveryProbe) {
     EXPECT_EQ(CLanScan::CurrentScan().load(), nullptr);
 }
 
+TEST(LanScanWin, SecondStartWhileScanningIsIgnoredAndALaterOneScansAgain) {
+    auto prober = std::make_unique<RendezvousProber>(L"192.0.2.9", 254);
+    unsigned char mac[6] = {1, 2, 3, 4, 5, 6};
+    prober->Answer(0xC0000209u, mac, L"");
+    RendezvousProber* probe = prober.get();
+    CLanScan scan(std::move(prober));
+    scan.GetRequestUrl();
+    // The probes wait for each other, so the scan is still running here.
+    scan.GetRequestUrl();
+    scan.WaitForProbes();
+    EXPECT_EQ(probe->Probed().size(), 254u);
+    EXPECT_EQ(scan.GetDeviceCount(), 1);
+    // Finished: a new start empties the list and probes every address again.
+    scan.GetRequestUrl();
+    scan.WaitForProbes();
+    EXPECT_EQ(probe->Probed().size(), 508u);
+    EXPECT_EQ(scan.GetDeviceCount(), 1);
+}
+
 TEST(SpeedBackgroundWin, SamplesAndNotifiesEverySecond) {
     MessageSink sink;
     CSpeedBackground monitor;

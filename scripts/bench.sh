@@ -10,6 +10,11 @@
 # Environment: NORVIX_BUILD_DIR (default build/windows), NORVIX_WINEPREFIX
 # (see wine-env.sh), BENCH_SECONDS (default 10), BENCH_CONNECTIONS (default
 # "1 4 8"), BENCH_WININET=0 to skip the WinINet runs, BENCH_JOBS (default 2).
+#
+# Then the LAN scan benchmark (bench/lan_scan.exe, a scripted prober, no
+# network): for each answer time T in BENCH_LAN_DELAYS (default "500 1000
+# 3000" ms), BENCH_LAN_RUNS runs (default 3); the JSON lines are written to
+# build/bench/lan_scan.txt. BENCH_TRANSPORT=0 skips the transport runs.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
@@ -96,6 +101,7 @@ print(int(total / (end - start)) if end > start else 0)' "$start" "$end" "${size
 }
 
 table="$out_dir/transport_throughput.txt"
+if [[ "${BENCH_TRANSPORT:-1}" == 1 ]]; then
 {
   echo "# $(date -u +%Y-%m-%dT%H:%M:%SZ) ${seconds}s per run, $url"
   printf '%-4s %-8s %14s %14s %14s %8s %8s %8s\n' N stack "client B/s" "bare B/s" "curl B/s" \
@@ -124,3 +130,12 @@ print(q(c, r), q(b, r), q(c, b))' "${client[$stack]}" "${bare[$stack]}" "$curl_b
   unset client bare
 done
 cat "$table"
+fi
+
+lan_table="$out_dir/lan_scan.txt"
+echo "# $(date -u +%Y-%m-%dT%H:%M:%SZ) LAN scan of 192.0.2.0/24 with a scripted prober" >"$lan_table"
+for delay in ${BENCH_LAN_DELAYS:-500 1000 3000}; do
+  timeout 120 wine "$build_dir/bench/lan_scan.exe" --delay-ms "$delay" --runs "${BENCH_LAN_RUNS:-3}" \
+    </dev/null 2>>"$out_dir/lan_scan.log" | tr -d '\r' | grep '^{' >>"$lan_table" || true
+done
+cat "$lan_table"

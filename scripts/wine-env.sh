@@ -17,6 +17,9 @@ export WINEDLLOVERRIDES="mscoree=;mshtml="
 # Wine turns Unix arguments and file names into UTF-16 by the locale.
 export LANG=C.UTF-8
 export LC_ALL=C.UTF-8
+# Under Wine the tester's LAN scan answers from this instead of the network;
+# "loopback" means no scan at all (tester/modules/LanProber.h).
+export NORVIX_TEST_LAN_SCRIPT="${NORVIX_TEST_LAN_SCRIPT:-loopback}"
 
 norvix_cjk_font() {
   # Micro Hei first: its outlines are smoothed at every size, while Zen Hei

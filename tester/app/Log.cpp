@@ -101,6 +101,14 @@ void LogInfo(const wchar_t* format, ...) {
     va_end(args);
 }
 
+void LogDebugTo(const wchar_t* logger, const wchar_t* format, ...) {
+    va_list args;
+    va_start(args, format);
+    tester::Write(log4cplus::Logger::getInstance(logger), log4cplus::DEBUG_LOG_LEVEL, format,
+                  args);
+    va_end(args);
+}
+
 void LogInfoTo(const wchar_t* logger, const wchar_t* format, ...) {
     va_list args;
     va_start(args, format);

@@ -18,5 +18,6 @@ void SetLogThreshold(int level);
 // disabled, and a message longer than the buffer is cut.
 void LogDebug(const wchar_t* format, ...);
 void LogInfo(const wchar_t* format, ...);
+void LogDebugTo(const wchar_t* logger, const wchar_t* format, ...);
 void LogInfoTo(const wchar_t* logger, const wchar_t* format, ...);
 void LogErrorTo(const wchar_t* logger, const wchar_t* format, ...);

@@ -1,1 +1,114 @@
 #include "modules/LanScan.h"
+
+#include <winsock2.h>
+
+#include "modules/Messages.h"
+
+CSendArpThread::~CSendArpThread() {
+    Join(INFINITE);
+}
+
+int CSendArpThread::InitInstance() {
+    if (CLanScan* scan = currentScan_.load()) {
+        scan->ProbeTarget(target_);
+    }
+    return 0;
+}
+
+std::atomic<CLanScan*>& CLanScan::CurrentScan() {
+    static std::atomic<CLanScan*> current{nullptr};
+    return current;
+}
+
+CLanScan::CLanScan() : CLanScan(nullptr) {}
+
+CLanScan::CLanScan(std::unique_ptr<ILanProber> prober) {
+    WSADATA data;
+    winsock_ = ::WSAStartup(MAKEWORD(2, 2), &data) == 0;
+    prober_ = prober ? std::move(prober) : CreateLanProber();
+    CurrentScan().store(this);
+}
+
+CLanScan::~CLanScan() {
+    // Each probe's destructor waits for its thread: closing waits for the
+    // slowest outstanding answer.
+    probes_.clear();
+    if (winsock_) {
+        ::WSACleanup();
+    }
+    CLanScan* self = this;
+    CurrentScan().compare_exchange_strong(self, nullptr);
+}
+
+bool CLanScan::IsScanning() const {
+    for (const auto& probe : probes_) {
+        if (::WaitForSingleObject(probe->GetHandle(), 0) == WAIT_TIMEOUT) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void CLanScan::WaitForProbes() {
+    for (const auto& probe : probes_) {
+        probe->Join(INFINITE);
+    }
+}
+
+std::wstring CLanScan::GetRequestUrl() {
+    if (IsScanning()) {
+        return std::wstring();
+    }
+    probes_.clear();
+    if (std::optional<std::wstring> local = prober_->LocalAddress()) {
+        localAddress_ = *local;
+    }
+    {
+        ReadWriteSpinLock::WriteGuard guard(devicesLock_);
+        devices_.clear();
+    }
+    std::optional<std::uint32_t> base = envrules::LanScanBase(localAddress_);
+    if (!base) {
+        return std::wstring();
+    }
+    probes_.reserve(254);
+    for (std::uint32_t target : envrules::LanProbeTargets(*base)) {
+        auto probe = std::make_unique<CSendArpThread>(target, CurrentScan());
+        if (probe->CreateThread()) {
+            probes_.push_back(std::move(probe));
+        }
+    }
+    return std::wstring();
+}
+
+void CLanScan::ProbeTarget(std::uint32_t target) {
+    unsigned char mac[6] = {};
+    if (!prober_->Probe(target, mac)) {
+        return;
+    }
+    LanDevice device;
+    device.ip = envrules::FormatIpv4(target);
+    device.mac = envrules::FormatMac(mac, sizeof(mac));
+    device.name = prober_->ReverseName(target);
+    AddDevice(std::move(device));
+}
+
+void CLanScan::AddDevice(LanDevice device) {
+    // Writers: the reader/writer lock first, then the critical section.
+    ReadWriteSpinLock::WriteGuard guard(devicesLock_);
+    Utils::ScopedLock lock(writersLock_);
+    devices_.push_back(std::move(device));
+    if (HWND window = window_.load()) {
+        ::PostMessageW(window, tester::FoundLanDeviceMsg(), 0, 0);
+    }
+}
+
+std::vector<CLanScan::LanDevice> CLanScan::GetDevices() {
+    ReadWriteSpinLock::ReadGuard guard(devicesLock_);
+    return devices_;
+}
+
+int CLanScan::GetDeviceCount() {
+    ReadWriteSpinLock::ReadGuard guard(devicesLock_);
+    return static_cast<int>(devices_.size());
+}

@@ -8,15 +8,28 @@
 #include "modules/GetAllTestSpeedNodes.h"
 #include "modules/GetSpeedTestNodes.h"
 #include "modules/HttpTestSpeedLevel.h"
-#include "modules/LanScan.h"
 #include "modules/ModServerBusy.h"
 #include "modules/ModUserAuthMode.h"
-#include "modules/NetworkConnection.h"
 #include "modules/PostSpeedTestResult.h"
 #include "modules/ProductStandardRate.h"
 #include "modules/SaveHttpSpeedTestResult.h"
-#include "modules/SpeedBackground.h"
 #include "modules/WebsiteTestSpeed.h"
+
+namespace {
+
+// Modules 14, 15 and 16 watch the system through Windows interfaces; the
+// program's own factory (CreateTesterModule) makes the real ones. Elsewhere
+// the id exists with its kind and successor, and does nothing.
+class CPlatformThreadModule : public IThreadModule {
+public:
+    explicit CPlatformThreadModule(int id) : id_(id) {}
+    int GetModuleId() const override { return id_; }
+
+private:
+    int id_;
+};
+
+}  // namespace
 
 std::unique_ptr<IModule> CreateModule(int id) {
     switch (id) {
@@ -43,11 +56,9 @@ std::unique_ptr<IModule> CreateModule(int id) {
         case 13:
             return std::make_unique<CHttpTestSpeedLevel>();
         case 14:
-            return std::make_unique<CSpeedBackground>();
         case 15:
-            return std::make_unique<CLanScan>();
         case 16:
-            return std::make_unique<CNetworkConnection>();
+            return std::make_unique<CPlatformThreadModule>(id);
         case 17:
             return std::make_unique<CModServerBusy>();
         case 18:

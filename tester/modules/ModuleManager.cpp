@@ -1,7 +1,6 @@
 #include "modules/ModuleManager.h"
 
 #include "modules/Messages.h"
-#include "modules/ModuleFactory.h"
 #include "modules/ServerApi.h"
 
 CModuleManager::CModuleManager() {
@@ -30,7 +29,7 @@ IModule* CModuleManager::GetModule(int id) {
     if (!createOnDemand_ || id < 1 || id >= MODULE_NONE) {
         return nullptr;
     }
-    std::unique_ptr<IModule> created = CreateModule(id);
+    std::unique_ptr<IModule> created = factory_(id);
     if (!created) {
         return nullptr;
     }

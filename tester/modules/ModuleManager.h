@@ -10,6 +10,7 @@
 
 #include "modules/EventResponser.h"
 #include "modules/Module.h"
+#include "modules/ModuleFactory.h"
 #include "modules/ThreadLock.h"
 #include "net/HttpCommunicate.h"
 
@@ -29,12 +30,19 @@ public:
     void SetEventResponser(IEventResponser* responser) { responser_ = responser; }
     IEventResponser* GetEventResponser() const { return responser_; }
     void SetCreateOnDemand(bool create) { createOnDemand_ = create; }
+    // Where new modules come from (CreateModule unless set).
+    void SetModuleFactory(ModuleCreator factory) { factory_ = factory ? factory : &CreateModule; }
 
     // The live module of that id; created when missing and creation is on.
     IModule* GetModule(int id);
     template <typename T>
     T* GetModuleAs(int id) {
         return dynamic_cast<T*>(GetModule(id));
+    }
+    // The live module of that id, never created.
+    template <typename T>
+    T* FindModuleAs(int id) {
+        return dynamic_cast<T*>(FindModule(id));
     }
     bool StartModule(int id);
     bool PostModuleEvent(int id, LPARAM extra);
@@ -49,6 +57,7 @@ private:
 
     IEventResponser* responser_ = nullptr;
     bool createOnDemand_ = false;
+    ModuleCreator factory_ = &CreateModule;
     Utils::ThreadLock modulesLock_;
     std::vector<std::unique_ptr<IModule>> modules_;
     Utils::CHttpManager http_;

@@ -1,11 +1,82 @@
-// Module 16: programs using the network.
-// Its work is added with that feature; the class exists now so that the
-// module manager can create every id.
+// Module 16: programs using the network. Every three seconds lists the
+// processes that own a UDP endpoint or a TCP connection (being set up, or
+// also established where the system's newer table is used), once each, in
+// ascending process-id order, and tells the window ("NetworkProgramUpdate").
+// Also ends programs by executable name for the window's close button.
 #pragma once
 
+#include <windows.h>
+
+#include <atomic>
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "modules/EnvironmentRules.h"
 #include "modules/Module.h"
+#include "modules/ReadWriteSpinLock.h"
+
+struct NetworkProgram {
+    std::wstring name;  // executable file name; empty when the process is gone
+    DWORD processId = 0;
+};
 
 class CNetworkConnection : public IThreadModule {
 public:
-    int GetModuleId() const override { return 16; }
+    // Starts WinSock and looks up the table entry points.
+    CNetworkConnection();
+    // Stops the worker (waiting until it has ended), frees the library and
+    // releases WinSock.
+    ~CNetworkConnection() override;
+
+    int GetModuleId() const override { return MODULE_NETWORK_CONNECTION; }
+    // Starts the worker (once) and returns "". The first pass comes one
+    // refresh interval later.
+    std::wstring GetRequestUrl() override;
+
+    void SetNotifyWindow(HWND window) { window_.store(window); }
+    std::vector<NetworkProgram> GetPrograms();
+    int GetProgramCount();
+
+    // Terminates every process whose executable name equals name (any
+    // letter case), except the tester itself. Returns the result of the last
+    // attempt; false when none matched.
+    bool CloseProgramsByName(const std::wstring& name);
+
+    // Which tables a pass reads, for diagnosis and tests.
+    envrules::TcpTableSource GetTcpSource() const { return tcpSource_; }
+    bool HasTcpTable() const;
+    bool HasUdpTable() const;
+
+    static constexpr DWORD kRefreshIntervalMs = 3000;
+
+private:
+    using AllocateTableFn = DWORD(WINAPI*)(PVOID*, BOOL, HANDLE, DWORD, DWORD);
+    using InternalTableFn = DWORD(WINAPI*)(PVOID*, HANDLE, DWORD);
+    using ExtendedTableFn = DWORD(WINAPI*)(PVOID, PDWORD, BOOL, ULONG, int, ULONG);
+
+    static DWORD WINAPI WorkerProc(void* self);
+    void Work();
+    void Pass();
+    void TcpPass(std::set<std::uint32_t>& pids);
+    void UdpPass(std::set<std::uint32_t>& pids);
+
+    std::atomic<HWND> window_{nullptr};
+    ReadWriteSpinLock programsLock_;
+    DWORD refreshMs_ = kRefreshIntervalMs;
+    HANDLE thread_ = nullptr;
+    HANDLE stopEvent_ = nullptr;
+    std::set<std::uint32_t> processIds_;
+    std::vector<NetworkProgram> programs_;
+
+    HMODULE iphlpapi_ = nullptr;
+    AllocateTableFn allocateTcpEx_ = nullptr;
+    AllocateTableFn allocateUdpEx_ = nullptr;
+    InternalTableFn internalTcp2_ = nullptr;
+    InternalTableFn internalUdpOwnerPid_ = nullptr;
+    ExtendedTableFn extendedTcp_ = nullptr;
+    ExtendedTableFn extendedUdp_ = nullptr;
+    envrules::TcpTableSource tcpSource_ = envrules::TcpTableSource::Extended;
+    bool winsock_ = false;
 };

@@ -5,8 +5,11 @@
 #include "app/HostHandshake.h"
 #include "app/Log.h"
 #include "modules/Authentication.h"
+#include "modules/LanScan.h"
 #include "modules/Messages.h"
 #include "modules/ModUserAuthMode.h"
+#include "modules/NetworkConnection.h"
+#include "modules/TesterModules.h"
 #include "win/Holders.h"
 #include "win/SkinNameProp.h"
 
@@ -104,6 +107,18 @@ LRESULT CMainWnd::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
         DispatchModuleEvent(this, wp, lp);
         return 0;
     }
+    if (msg == tester::FoundLanDeviceMsg()) {
+        if (auto* scan = modules_.FindModuleAs<CLanScan>(MODULE_LAN_SCAN)) {
+            LogDebugTo(L"UI.Environment", L"发现局域网设备：%d", scan->GetDeviceCount());
+        }
+        return 0;
+    }
+    if (msg == tester::NetworkProgramUpdateMsg()) {
+        if (auto* programs = modules_.FindModuleAs<CNetworkConnection>(MODULE_NETWORK_CONNECTION)) {
+            LogDebugTo(L"UI.Environment", L"网络程序列表：%d", programs->GetProgramCount());
+        }
+        return 0;
+    }
     switch (msg) {
         case WM_CREATE: {
             win::SetSkinNameProp(hwnd_, L"MainWnd");
@@ -189,12 +204,28 @@ LRESULT CMainWnd::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
 }
 
 void CMainWnd::OnWindowInit() {
+    modules_.SetModuleFactory(&CreateTesterModule);
     modules_.SetEventResponser(this);
     modules_.SetCreateOnDemand(true);
     modules_.ClearModules();
+    StartEnvironmentModules();
     if (tester::HostAllowsStart(hwnd_)) {
         BeginTest();
     }
+}
+
+void CMainWnd::StartEnvironmentModules() {
+    // They run for the whole life of the window; the manager's destruction
+    // waits for their threads.
+    modules_.StartModule(MODULE_SPEED_BACKGROUND);
+    if (auto* scan = modules_.GetModuleAs<CLanScan>(MODULE_LAN_SCAN)) {
+        scan->SetNotifyWindow(hwnd_);
+    }
+    modules_.StartModule(MODULE_LAN_SCAN);
+    if (auto* programs = modules_.GetModuleAs<CNetworkConnection>(MODULE_NETWORK_CONNECTION)) {
+        programs->SetNotifyWindow(hwnd_);
+    }
+    modules_.StartModule(MODULE_NETWORK_CONNECTION);
 }
 
 void CMainWnd::BeginTest() {

@@ -34,6 +34,8 @@ private:
 
     // The window is built: run the start-up handshake with the host.
     void OnWindowInit();
+    // Modules 14, 15 and 16: background monitor, LAN scan, network programs.
+    void StartEnvironmentModules();
     // The host lets the tester go ahead (at once or by "SpeedStatus").
     void BeginTest();
     void ShowUserInfo();

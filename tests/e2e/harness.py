@@ -29,7 +29,14 @@ _FALLBACK = {
     "BUGREPORT": "tools/bugreport/BugReport.exe",
     "UIDRIVER": "tools/uidriver/uidriver.exe",
     "CRASHPROBE": "tests/tester/CrashProbe.exe",
+    "ENVRUNNER": "tests/tester/EnvReportRunner.exe",
 }
+
+# The tester's LAN scan must never probe a real network in a test: under Wine
+# this variable replaces the system's answers (see tester/modules/LanProber.h);
+# "loopback" makes the PC's address 127.0.0.1, so no probe starts. A test
+# that wants devices points it at a script of its own.
+os.environ.setdefault("NORVIX_TEST_LAN_SCRIPT", "loopback")
 
 
 def exe(name):

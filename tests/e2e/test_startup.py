@@ -6,6 +6,8 @@ import harness as h
 
 START_LINE = "请求IP反查认证"
 AUTH_OUTCOME = "IP反查认证:"
+# The environment modules started with the window log on their own loggers.
+ENVIRONMENT_LOGGERS = ("SpeedBackground", "UI.Environment")
 
 
 class TesterRun:
@@ -43,7 +45,8 @@ class TesterRun:
         return h.read_log(self.install.path("Log")) or []
 
     def messages(self):
-        return [line.get("message") for line in self.log()]
+        return [line.get("message") for line in self.log()
+                if line.get("logger", "").strip() not in ENVIRONMENT_LOGGERS]
 
     def host_records(self):
         return self.install.read_jsonl("hoststub-record.jsonl")
@@ -86,6 +89,7 @@ class StartupTest(unittest.TestCase):
         self.assertEqual(run.close_tester(), 0)
         lines = run.log()
         self.assertTrue(all("raw" not in line for line in lines), lines)
+        lines = [line for line in lines if line["logger"].strip() not in ENVIRONMENT_LOGGERS]
         # The identification's own outcome line (the server is unreachable
         # here) may or may not precede the close.
         self.assertEqual([line["message"] for line in lines

@@ -102,16 +102,9 @@ CNetworkConnection::CNetworkConnection() {
 }
 
 CNetworkConnection::~CNetworkConnection() {
-    if (thread_) {
-        ::SetEvent(stopEvent_);
-        // The worker writes this object's list; it must be gone before the
-        // memory is. A pass is short, and the stop is seen before the next.
-        ::WaitForSingleObject(thread_, INFINITE);
-        ::CloseHandle(thread_);
-    }
-    if (stopEvent_) {
-        ::CloseHandle(stopEvent_);
-    }
+    // The worker writes this object's list; it must be gone before the
+    // memory is. A pass is short, and the stop is seen before the next.
+    worker_.Stop();
     processIds_.clear();
     if (iphlpapi_) {
         ::FreeLibrary(iphlpapi_);
@@ -130,25 +123,10 @@ bool CNetworkConnection::HasUdpTable() const {
 }
 
 std::wstring CNetworkConnection::GetRequestUrl() {
-    if (thread_) {
-        return std::wstring();
-    }
-    stopEvent_ = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    if (stopEvent_) {
-        thread_ = ::CreateThread(nullptr, 0, &CNetworkConnection::WorkerProc, this, 0, nullptr);
+    if (!worker_.Running()) {
+        worker_.Start(refreshMs_, [this] { Pass(); });
     }
     return std::wstring();
-}
-
-DWORD WINAPI CNetworkConnection::WorkerProc(void* self) {
-    static_cast<CNetworkConnection*>(self)->Work();
-    return 0;
-}
-
-void CNetworkConnection::Work() {
-    while (::WaitForSingleObject(stopEvent_, refreshMs_) == WAIT_TIMEOUT) {
-        Pass();
-    }
 }
 
 void CNetworkConnection::TcpPass(std::set<std::uint32_t>& pids) {

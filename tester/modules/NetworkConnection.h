@@ -15,6 +15,7 @@
 
 #include "modules/EnvironmentRules.h"
 #include "modules/Module.h"
+#include "modules/PeriodicThread.h"
 #include "modules/ReadWriteSpinLock.h"
 
 struct NetworkProgram {
@@ -56,8 +57,6 @@ private:
     using InternalTableFn = DWORD(WINAPI*)(PVOID*, HANDLE, DWORD);
     using ExtendedTableFn = DWORD(WINAPI*)(PVOID, PDWORD, BOOL, ULONG, int, ULONG);
 
-    static DWORD WINAPI WorkerProc(void* self);
-    void Work();
     void Pass();
     void TcpPass(std::set<std::uint32_t>& pids);
     void UdpPass(std::set<std::uint32_t>& pids);
@@ -65,8 +64,7 @@ private:
     std::atomic<HWND> window_{nullptr};
     ReadWriteSpinLock programsLock_;
     DWORD refreshMs_ = kRefreshIntervalMs;
-    HANDLE thread_ = nullptr;
-    HANDLE stopEvent_ = nullptr;
+    Utils::CPeriodicThread worker_;
     std::set<std::uint32_t> processIds_;
     std::vector<NetworkProgram> programs_;
 

@@ -59,16 +59,9 @@ CSpeedBackground::CSpeedBackground() {
 }
 
 CSpeedBackground::~CSpeedBackground() {
-    if (thread_) {
-        ::SetEvent(stopEvent_);
-        // The thread samples through the counters freed below, so it must be
-        // gone first; one sample is short.
-        ::WaitForSingleObject(thread_, INFINITE);
-        ::CloseHandle(thread_);
-    }
-    if (stopEvent_) {
-        ::CloseHandle(stopEvent_);
-    }
+    // The thread samples through the counters freed below, so it must be
+    // gone first; one sample is short.
+    monitor_.Stop();
     for (PDH_HCOUNTER counter : receivedCounters_) {
         ::PdhRemoveCounter(counter);
     }
@@ -240,31 +233,20 @@ void CSpeedBackground::RemoveNotifyWindow(HWND window) {
 }
 
 std::wstring CSpeedBackground::GetRequestUrl() {
-    if (thread_) {
-        return std::wstring();
-    }
-    stopEvent_ = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    if (stopEvent_) {
-        thread_ = ::CreateThread(nullptr, 0, &CSpeedBackground::MonitorProc, this, 0, nullptr);
+    if (!monitor_.Running()) {
+        monitor_.Start(kSampleIntervalMs, [this] { NotifyWindows(); });
     }
     return std::wstring();
 }
 
-DWORD WINAPI CSpeedBackground::MonitorProc(void* self) {
-    static_cast<CSpeedBackground*>(self)->Monitor();
-    return 0;
-}
-
-void CSpeedBackground::Monitor() {
-    while (::WaitForSingleObject(stopEvent_, kSampleIntervalMs) == WAIT_TIMEOUT) {
-        double received = 0;
-        double sent = 0;
-        SampleRates(received, sent);
-        Utils::ScopedLock lock(windowsLock_);
-        for (HWND window : windows_) {
-            ::PostMessageW(window, tester::SpeedMonitorNotifyMsg(),
-                           static_cast<WPARAM>(envrules::TruncateRate(received)),
-                           static_cast<LPARAM>(envrules::TruncateRate(sent)));
-        }
+void CSpeedBackground::NotifyWindows() {
+    double received = 0;
+    double sent = 0;
+    SampleRates(received, sent);
+    Utils::ScopedLock lock(windowsLock_);
+    for (HWND window : windows_) {
+        ::PostMessageW(window, tester::SpeedMonitorNotifyMsg(),
+                       static_cast<WPARAM>(envrules::TruncateRate(received)),
+                       static_cast<LPARAM>(envrules::TruncateRate(sent)));
     }
 }

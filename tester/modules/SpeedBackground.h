@@ -15,6 +15,7 @@
 
 #include "modules/EnvironmentRules.h"
 #include "modules/Module.h"
+#include "modules/PeriodicThread.h"
 #include "modules/ThreadLock.h"
 
 class CSpeedBackground : public IThreadModule {
@@ -44,8 +45,8 @@ public:
     const std::vector<std::wstring>& GetMonitoredAdapters() const { return adapters_; }
 
 private:
-    static DWORD WINAPI MonitorProc(void* self);
-    void Monitor();
+    // One sample, posted to every window that asked for notifications.
+    void NotifyWindows();
     void EnablePerformanceCounters();
     bool EnumerateCounterAdapters();
     void OpenCounterQuery();
@@ -53,8 +54,7 @@ private:
     bool ReadInterfaceTable(std::vector<envrules::InterfaceCounters>& out);
 
     PDH_HQUERY query_ = nullptr;
-    HANDLE thread_ = nullptr;
-    HANDLE stopEvent_ = nullptr;
+    Utils::CPeriodicThread monitor_;
     std::vector<HWND> windows_;
     std::vector<PDH_HCOUNTER> receivedCounters_;
     std::vector<PDH_HCOUNTER> sentCounters_;

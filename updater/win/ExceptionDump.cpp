@@ -65,7 +65,7 @@ void CrashIfTestAsks() {
         return;
     }
     if (std::wcscmp(value, L"access") == 0) {
-        int* volatile nowhere = nullptr;
+        volatile int* volatile nowhere = nullptr;
         *nowhere = 1;
         return;
     }

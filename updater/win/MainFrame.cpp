@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <vector>
 
-#include "ExceptionDump.h"
 #include "InstallFilesWin.h"
 #include "JOVSkinElement.h"
 #include "PackageInstaller.h"
@@ -157,6 +156,11 @@ LRESULT CMainFrame::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
         case WM_TIMER:
             OnTimer(wParam);
             return 0;
+        case WM_CLOSE:
+            // Closing from outside (another program, the task bar) ends the
+            // updater like Alt+F4, instead of leaving a process without window.
+            OnClose();
+            return 0;
         case skinui::kJOVHttpMsgComplete:
         case skinui::kJOVHttpMsgProgress:
             httpClient_.HandleHttpMessage(msg, wParam, lParam);
@@ -194,7 +198,6 @@ void CMainFrame::OnCreate() {
                                    configPath_);
     statusLogPath_ = EnvironmentValue(L"NORVIX_UPDATER_STATUS_LOG");
     startTick_ = ::GetTickCount();
-    updater::CrashIfTestAsks();
     StartVersionCheck();
 }
 

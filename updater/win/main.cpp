@@ -10,6 +10,7 @@
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     updater::InstallExceptionDump();
+    updater::CrashIfTestAsks();
 
     auto manager = std::make_unique<CJOVSkinManager>(instance);
     JOVSkinConfig config;

@@ -199,7 +199,8 @@ class UpdaterTest(unittest.TestCase):
              "{origin}/client2.0/update/newversion.aspx?mv=[APPVER]&lan=[LAN]&cid=[CID]&src=ini"),
             ("malformed", scenario("malformed"), "2014000001", None),
             ("status_404", scenario("404"), "2014000001", None),
-            ("older", scenario("default"), "2014000003", None),
+            ("older", scenario("default"), "2014000003",
+             "{origin}/client2.0/update/newversion.aspx?mv=[APPVER]&lan=[LAN]&cid=[CID]"),
         ]
         for name, scen, local, stored in cases:
             with self.subTest(name):
@@ -321,18 +322,17 @@ class UpdaterTest(unittest.TestCase):
                 else:
                     self.assertEqual(run.paths(), [VERSION_PATH, PACKAGE_PATH])
 
-    def test_replaced_files_keep_old_copies(self):
+    def test_replaced_files_keep_old_copies_even_of_the_running_updater(self):
         run = self.run_updater("old_copies", with_packages(scenario("default"), **{
             "main.zip": {"entries": [{"name": "bin/a.dll", "text": "new a\r\n"},
-                                     {"name": "Tarvo.exe", "text": "not a program"}]}}),
-            expect_host=True)
+                                     {"name": "update.exe", "text": "next updater"}]}}))
         self.assert_host(run, ["Jovanta"])
         after = snapshot(run.install.dir)
         self.assertEqual(after["bin/a.dll"], b"new a\r\n")
         self.assertEqual(after["bin/a.dll.old"], INSTALLED["bin/a.dll"].encode())
-        self.assertEqual(run.install.path("Tarvo.exe").read_bytes(), b"not a program")
-        # The stand-in host that started is the previous Tarvo.exe, moved aside.
-        self.assertTrue(run.install.path("Tarvo.exe.old").exists())
+        # The running executable was moved aside, not overwritten.
+        self.assertEqual(run.install.path("update.exe").read_bytes(), b"next updater")
+        self.assertEqual(after["update.exe.old"], h.exe("UPDATE").read_bytes())
 
     def test_hostile_entry_names_stay_inside_the_installation(self):
         cases = [

@@ -307,6 +307,10 @@ void CMainFrame::OnDownloadResult(int status) {
     SetStatus(updater::kStatusApplying);
     if (status == skinui::kJOVHttpOk && InstallDownloadedPackage()) {
         updated_ = true;
+    } else if (status == skinui::kJOVHttpReadFailed) {
+        // The body broke off (or could not be written): what reached the
+        // file is no package, and the next update writes a new one.
+        ::DeleteFileW(packagePath_.c_str());
     }
     LaunchStep();
 }

@@ -94,7 +94,8 @@ std::map<std::string, std::string> Snapshot(const fs::path& root) {
 }
 
 bool EndsWith(const std::wstring& text, const std::wstring& tail) {
-    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+    return text.size() >= tail.size() &&
+           text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 class PackageInstallerTest : public ::testing::Test {
@@ -130,8 +131,8 @@ TEST_F(PackageInstallerTest, ReplacesFilesKeepsOldOnesAndInstallsNewOnes) {
     EXPECT_EQ(report.result, InstallResult::kInstalled);
     EXPECT_EQ(report.filesReplaced, 3);
     const std::map<std::string, std::string> expected = {
-        {"Tarvo.exe", "new host"},   {"Tarvo.exe.old", "old host"}, {"bin/a.dll", "new a"},
-        {"bin/a.dll.old", "old a"},  {"bin/b.dll", "old b"},        {"plugins/c.dll", "new c"},
+        {"Tarvo.exe", "new host"},    {"Tarvo.exe.old", "old host"}, {"bin/a.dll", "new a"},
+        {"bin/a.dll.old", "old a"},   {"bin/b.dll", "old b"},        {"plugins/c.dll", "new c"},
         {"readme.txt", "old readme"},
     };
     EXPECT_EQ(Snapshot(root_), expected);
@@ -156,7 +157,9 @@ TEST_F(PackageInstallerTest, AFailedMoveMovesEveryReplacedFileBack) {
         {"first file cannot be moved aside",
          [](const std::wstring&, const std::wstring& to) { return EndsWith(to, L"a.dll.old"); }},
         {"last file cannot be moved aside",
-         [](const std::wstring&, const std::wstring& to) { return EndsWith(to, L"readme.txt.old"); }},
+         [](const std::wstring&, const std::wstring& to) {
+             return EndsWith(to, L"readme.txt.old");
+         }},
         {"fresh file cannot be moved in",
          [](const std::wstring& from, const std::wstring&) {
              return from.find(L"UPDATETEMP") != std::wstring::npos && EndsWith(from, L"readme.txt");
@@ -224,7 +227,9 @@ TEST_F(PackageInstallerTest, BadPackagesLeaveTheInstallationUntouched) {
          },
          InstallResult::kNotAnArchive},
         {"name that cannot be placed",
-         [] { return BuildZip({{"good.txt", "good"}, {"a/..", "x"}}); },
+         [] {
+             return BuildZip({{"good.txt", "good"}, {"a/..", "x"}});
+         },
          InstallResult::kExtractFailed},
     };
     for (const auto& c : cases) {
@@ -267,9 +272,9 @@ TEST_F(PackageInstallerTest, AMissingPackageIsAFailureThatTouchesNothing) {
 }
 
 TEST_F(PackageInstallerTest, HostileNamesStayInsideTheInstallation) {
-    const std::vector<std::string> hostile = {"../../x.dll",  "..\\..\\y.dll", "a/../../z.dll",
-                                              "C:\\w.dll",    "\\v.dll",       "/u.dll",
-                                              "C:/t.dll",     "\\\\srv\\share\\s.dll"};
+    const std::vector<std::string> hostile = {
+        "../../x.dll", "..\\..\\y.dll", "a/../../z.dll", "C:\\w.dll",
+        "\\v.dll",     "/u.dll",        "C:/t.dll",      "\\\\srv\\share\\s.dll"};
     std::vector<ZipInput> entries;
     for (const auto& name : hostile) {
         entries.push_back({name, "hostile " + name});
@@ -323,10 +328,8 @@ TEST_F(PackageInstallerTest, VeryLongNamesInstallWholeOrNotAtAll) {
 }
 
 TEST_F(PackageInstallerTest, DirectoryEntriesAndRepeatedNames) {
-    WritePackage({{"bin/", ""},
-                  {"newdir/", ""},
-                  {"bin/a.dll", "first a"},
-                  {"BIN/A.DLL", "second a"}});
+    WritePackage(
+        {{"bin/", ""}, {"newdir/", ""}, {"bin/a.dll", "first a"}, {"BIN/A.DLL", "second a"}});
     const InstallReport report = Install();
     ASSERT_EQ(report.result, InstallResult::kInstalled);
     // One file, replaced once: the previous one is still in the ".old" file.

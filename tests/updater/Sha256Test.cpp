@@ -43,7 +43,8 @@ TEST(Sha256, KnownDigests) {
         EXPECT_EQ(whole.Finish(), FromHex(c.hex)) << c.input.size();
         // Fed in uneven pieces, the digest is the same.
         CSha256 pieces;
-        for (std::size_t at = 0, step = 1; at < c.input.size(); at += step, step = step * 3 % 97 + 1) {
+        for (std::size_t at = 0, step = 1; at < c.input.size();
+             at += step, step = step * 3 % 97 + 1) {
             pieces.Update(c.input.data() + at, std::min(step, c.input.size() - at));
         }
         EXPECT_EQ(pieces.Finish(), FromHex(c.hex)) << c.input.size();

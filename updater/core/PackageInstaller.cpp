@@ -13,9 +13,9 @@ namespace {
 
 struct Replacement {
     std::wstring directory;  // the target's directory, ending with a separator
-    std::wstring target;  // the installed file
-    std::wstring fresh;   // the unpacked file in the staging directory
-    std::wstring old;     // target + ".old"
+    std::wstring target;     // the installed file
+    std::wstring fresh;      // the unpacked file in the staging directory
+    std::wstring old;        // target + ".old"
     bool hadTarget = false;
 };
 

@@ -25,7 +25,9 @@ bool StartsWithIgnoringCase(std::wstring_view text, std::wstring_view prefix) {
     return true;
 }
 
-bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
+bool IsSeparator(wchar_t c) {
+    return c == L'\\' || c == L'/';
+}
 
 std::wstring Number(double value) {
     char buffer[64];
@@ -140,7 +142,8 @@ bool IsPackagePathAllowed(std::wstring_view path, std::wstring_view installDir) 
 
 bool IsNtdllModule(std::wstring_view modulePath) {
     const std::size_t slash = modulePath.find_last_of(L"\\/");
-    std::wstring_view name = slash == std::wstring_view::npos ? modulePath : modulePath.substr(slash + 1);
+    std::wstring_view name =
+        slash == std::wstring_view::npos ? modulePath : modulePath.substr(slash + 1);
     const std::size_t dot = name.rfind(L'.');
     if (dot != std::wstring_view::npos) {
         name = name.substr(0, dot);

@@ -9,7 +9,8 @@
 namespace updater {
 
 inline constexpr wchar_t kDefaultServerUrl[] =
-    L"http://update.norvix.example/client2.0/update/newversion.aspx?mv=[APPVER]&lan=[LAN]&cid=[CID]";
+    L"http://update.norvix.example/client2.0/update/"
+    L"newversion.aspx?mv=[APPVER]&lan=[LAN]&cid=[CID]";
 inline constexpr wchar_t kDefaultLocalVersion[] = L"2014000001";
 inline constexpr wchar_t kConfigFileName[] = L"JOVClient.ini";
 inline constexpr wchar_t kStagingDirName[] = L"UPDATETEMP\\";

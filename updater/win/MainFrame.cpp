@@ -64,9 +64,9 @@ std::unique_ptr<Gdiplus::Bitmap> LoadPicture(const std::wstring& path) {
     }
     DWORD read = 0;
     void* bytes = ::GlobalLock(block);
-    const bool ok = bytes && ::ReadFile(file.Get(), bytes, static_cast<DWORD>(size.QuadPart), &read,
-                                        nullptr) &&
-                    read == size.QuadPart;
+    const bool ok =
+        bytes && ::ReadFile(file.Get(), bytes, static_cast<DWORD>(size.QuadPart), &read, nullptr) &&
+        read == size.QuadPart;
     ::GlobalUnlock(block);
     file.Reset();
     IStream* raw = nullptr;
@@ -82,8 +82,8 @@ std::unique_ptr<Gdiplus::Bitmap> LoadPicture(const std::wstring& path) {
     if (decoded.GetLastStatus() != Gdiplus::Ok || width == 0 || height == 0) {
         return nullptr;
     }
-    auto copy = std::make_unique<Gdiplus::Bitmap>(static_cast<INT>(width),
-                                                  static_cast<INT>(height), PixelFormat32bppARGB);
+    auto copy = std::make_unique<Gdiplus::Bitmap>(static_cast<INT>(width), static_cast<INT>(height),
+                                                  PixelFormat32bppARGB);
     if (copy->GetLastStatus() != Gdiplus::Ok) {
         return nullptr;
     }
@@ -101,8 +101,8 @@ std::unique_ptr<Gdiplus::Bitmap> LoadPicture(const std::wstring& path) {
 std::wstring InstallationDirectory() {
     std::vector<wchar_t> buffer(MAX_PATH);
     for (;;) {
-        const DWORD n = ::GetModuleFileNameW(nullptr, buffer.data(),
-                                             static_cast<DWORD>(buffer.size()));
+        const DWORD n =
+            ::GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
         if (n == 0) {
             return {};
         }
@@ -126,7 +126,9 @@ void StartHostProgram(const std::wstring& installDir, bool updated) {
                     updated ? updater::kHostArgumentAfterUpdate : nullptr, nullptr, SW_SHOW);
 }
 
-bool HostProgramStarted() { return g_hostStarted; }
+bool HostProgramStarted() {
+    return g_hostStarted;
+}
 
 CMainFrame::CUpdateHttp::CUpdateHttp(CMainFrame& frame)
     : CJOVHttp(skinui::kJOVHttpUpdaterText), frame_(frame) {}
@@ -177,8 +179,8 @@ void CMainFrame::OnCreate() {
         ::SetWindowTextW(hwnd_, element_->GetString(L"APPNAME").c_str());
     }
     const HINSTANCE instance = ::GetModuleHandleW(nullptr);
-    bigIcon_ = static_cast<HICON>(::LoadImageW(instance, MAKEINTRESOURCEW(kIconResource), IMAGE_ICON,
-                                               ::GetSystemMetrics(SM_CXICON),
+    bigIcon_ = static_cast<HICON>(::LoadImageW(instance, MAKEINTRESOURCEW(kIconResource),
+                                               IMAGE_ICON, ::GetSystemMetrics(SM_CXICON),
                                                ::GetSystemMetrics(SM_CYICON), 0));
     smallIcon_ = static_cast<HICON>(::LoadImageW(instance, MAKEINTRESOURCEW(kIconResource),
                                                  IMAGE_ICON, ::GetSystemMetrics(SM_CXSMICON),
@@ -194,14 +196,16 @@ void CMainFrame::OnCreate() {
     configPath_ = installDir_ + updater::kConfigFileName;
     localVersion_ = ReadProfileString(L"CLIENT_BASE", L"LOCAL_MAIN_VERSION",
                                       updater::kDefaultLocalVersion, configPath_);
-    serverUrl_ = ReadProfileString(L"CLIENT_UPDATE", L"SERVER_URL", updater::kDefaultServerUrl,
-                                   configPath_);
+    serverUrl_ =
+        ReadProfileString(L"CLIENT_UPDATE", L"SERVER_URL", updater::kDefaultServerUrl, configPath_);
     statusLogPath_ = EnvironmentValue(L"NORVIX_UPDATER_STATUS_LOG");
     startTick_ = ::GetTickCount();
     StartVersionCheck();
 }
 
-void CMainFrame::OnClose() { ::PostQuitMessage(0); }
+void CMainFrame::OnClose() {
+    ::PostQuitMessage(0);
+}
 
 void CMainFrame::SetSplashPicture(const std::wstring& path) {
     splashPicture_ = LoadPicture(path);

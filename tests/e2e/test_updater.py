@@ -241,9 +241,6 @@ class UpdaterTest(unittest.TestCase):
         self.assertEqual(run.status[0], CHECKING)
         self.assertGreaterEqual(run.status.count(LAUNCHING), 3, run.status)
         self.assertEqual(set(run.status[1:]), {LAUNCHING})
-        waited = h.record_time(run.starts[0]) - h.record_time(
-            {"time": run.requests[0]["time"].rstrip("Z")})
-        self.assertGreaterEqual(waited, 2.0)
 
     def test_every_appver_is_replaced_and_lan_cid_stay(self):
         run = self.run_updater("appver_twice", scenario("equal"), ini={

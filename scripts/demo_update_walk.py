@@ -46,8 +46,8 @@ def main():
                                         "?mv=[APPVER]&lan=[LAN]&cid=[CID]"},
     })
     status_file = OUT / "update-status.txt"
-    if status_file.exists():
-        status_file.unlink()
+    for old in [status_file, *OUT.glob("update-splash-*.png")]:
+        old.unlink(missing_ok=True)
     driver = h.UiDriver()
     summary = [f"reference update service on http://127.0.0.1:{server.port}/",
                "installed version 2014000001; the service offers 2014000002 (3 MB package, "
@@ -61,12 +61,11 @@ def main():
             raise SystemExit("update.exe did not open its splash")
         for i in range(5):
             shot = OUT / f"update-splash-{i + 1}.png"
-            driver.screenshot(h.UPDATER_TITLE, shot)
             code, text = driver.run("text", "--title", h.UPDATER_TITLE, "--name", "STATIC_MSG",
                                     "--timeout", "2000")
-            summary.append(f"splash {shot.relative_to(ROOT)}: {text if code == 0 else '(gone)'}")
-            if code != 0:
+            if code != 0 or not driver.screenshot(h.UPDATER_TITLE, shot):
                 break
+            summary.append(f"splash {shot.relative_to(ROOT)}: {text}")
             time.sleep(1.2)
         code = updater.wait(60)
         summary.append(f"update.exe ended with exit code {code}")

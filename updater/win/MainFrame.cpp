@@ -204,6 +204,9 @@ void CMainFrame::OnCreate() {
 }
 
 void CMainFrame::OnClose() {
+    // The splash goes at once: ending the process may still wait for an
+    // abandoned version request to let go of its worker thread.
+    ::ShowWindow(hwnd_, SW_HIDE);
     ::PostQuitMessage(0);
 }
 

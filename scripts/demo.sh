@@ -2,7 +2,10 @@
 # Walks the product as far as it exists, under Wine: the stand-in host,
 # TarvoTest with the start-up handshake, and the customer's identification
 # against the reference speed-test server on loopback. Screenshots and a
-# summary land in build/demo/. Uses $DISPLAY when set, else a private Xvfb.
+# summary land in build/demo/. Then an update (demo_update_walk.py):
+# update.exe over an old installation, a newer package from the reference
+# update service, the host started with "Jovanta". Uses $DISPLAY when set,
+# else a private Xvfb.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
@@ -17,3 +20,4 @@ cmake --preset windows >/dev/null
 cmake --build --preset windows
 
 python3 scripts/demo_walk.py
+python3 scripts/demo_update_walk.py

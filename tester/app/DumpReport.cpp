@@ -4,6 +4,7 @@
 
 #include "AppConfig.h"
 #include "DumpName.h"
+#include "win/CallbackExceptions.h"
 #include "win/Holders.h"
 
 CDumpReport* CDumpReport::active_ = nullptr;
@@ -59,16 +60,7 @@ void CDumpReport::InstallCrashPolicy() {
         filterInstalled_ = true;
     }
 
-    using SetPolicyFn = BOOL(WINAPI*)(DWORD);
-    using GetPolicyFn = BOOL(WINAPI*)(LPDWORD);
-    win::Library kernel(L"kernel32.dll");
-    auto setPolicy = kernel.Proc<SetPolicyFn>("SetProcessUserModeExceptionPolicy");
-    auto getPolicy = kernel.Proc<GetPolicyFn>("GetProcessUserModeExceptionPolicy");
-    DWORD flags = 0;
-    if (setPolicy && getPolicy && getPolicy(&flags)) {
-        constexpr DWORD kCallbackFilterEnabled = 0x1;
-        setPolicy(flags & ~kCallbackFilterEnabled);
-    }
+    win::LetCallbackExceptionsReachFilter();
 }
 
 std::wstring CDumpReport::ComposeDumpFileName() {

@@ -22,6 +22,7 @@ ARTIFACTS = Path(os.environ.get("NORVIX_ARTIFACTS", ROOT / "build" / "artifacts"
 
 TESTER_TITLE = "Norvix宽带测速器"
 HOST_TITLE = "Norvix自助宽带客户端"
+UPDATER_TITLE = "Norvix自助宽带客户端升级"
 
 _FALLBACK = {
     "TARVOTEST": "tester/TarvoTest.exe",
@@ -30,6 +31,8 @@ _FALLBACK = {
     "UIDRIVER": "tools/uidriver/uidriver.exe",
     "CRASHPROBE": "tests/tester/CrashProbe.exe",
     "ENVRUNNER": "tests/tester/EnvReportRunner.exe",
+    "UPDATE": "updater/update.exe",
+    "FILELOCKER": "tests/updater/FileLocker.exe",
 }
 
 # The tester's LAN scan must never probe a real network in a test: under Wine
@@ -97,10 +100,12 @@ def _stop_xvfb():
 class Proc:
     """A Windows program started under Wine, killed by pid on close()."""
 
-    def __init__(self, program, args=(), cwd=None):
+    def __init__(self, program, args=(), cwd=None, env=None):
+        """`env`: variables added to this process's environment."""
         self.program = Path(program)
         self.popen = subprocess.Popen(["wine", str(self.program), *args],
                                       cwd=str(cwd or self.program.parent),
+                                      env={**os.environ, **env} if env else None,
                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
     def wait(self, timeout):

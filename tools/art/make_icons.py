@@ -41,6 +41,29 @@ def _gauge(size, bg, fg, needle):
     return px
 
 
+def _arrow(size, bg, fg):
+    """A downward arrow into a tray on a rounded square: the updater."""
+    px = [[(0, 0, 0, 0)] * size for _ in range(size)]
+    r_corner = size * 0.22
+    c = (size - 1) / 2.0
+    for y in range(size):
+        for x in range(size):
+            dx = max(abs(x - c) - (c - r_corner), 0)
+            dy = max(abs(y - c) - (c - r_corner), 0)
+            if dx * dx + dy * dy > r_corner * r_corner:
+                continue
+            colour = bg
+            u, v = (x + 0.5) / size, (y + 0.5) / size
+            shaft = abs(u - 0.5) <= 0.09 and 0.16 <= v <= 0.52
+            head = 0.46 <= v <= 0.70 and abs(u - 0.5) <= (0.70 - v) * 1.05
+            tray = (0.76 <= v <= 0.84 and 0.20 <= u <= 0.80) or \
+                   (0.62 <= v <= 0.84 and (0.20 <= u <= 0.28 or 0.72 <= u <= 0.80))
+            if shaft or head or tray:
+                colour = fg
+            px[y][x] = colour
+    return px
+
+
 def _dib(px):
     size = len(px)
     header = struct.pack("<IiiHHIIiiII", 40, size, size * 2, 1, 32, 0, 0, 0, 0, 0, 0)
@@ -69,6 +92,8 @@ def main():
     green = (40, 150, 90, 255)
     write_ico(root / "tester/res/TarvoTest.ico", lambda s: _gauge(s, blue, white, orange))
     write_ico(root / "tools/hoststub/Tarvo.ico", lambda s: _gauge(s, green, white, white))
+    teal = (20, 130, 150, 255)
+    write_ico(root / "updater/res/update.ico", lambda s: _arrow(s, teal, white))
     return 0
 
 

@@ -352,10 +352,16 @@ void Driver::Key() {
     if (IsExtendedKey(vk)) {
         flags |= LPARAM{1} << 24;
     }
+    // With Alt held the keys arrive as system keys with the context bit set,
+    // as Alt+F4 does.
+    if (options_.alt) {
+        flags |= LPARAM{1} << 29;
+    }
     const LPARAM upFlags =
         flags | (LPARAM{1} << 30) | (LPARAM{1} << 31);  // was down, being released
-    if (!::PostMessageW(target, WM_KEYDOWN, vk, flags) ||
-        !::PostMessageW(target, WM_KEYUP, vk, upFlags)) {
+    const UINT down = options_.alt ? WM_SYSKEYDOWN : WM_KEYDOWN;
+    const UINT up = options_.alt ? WM_SYSKEYUP : WM_KEYUP;
+    if (!::PostMessageW(target, down, vk, flags) || !::PostMessageW(target, up, vk, upFlags)) {
         throw Failure{L"could not post key messages to " + HexText(target)};
     }
     PrintHandle(target);

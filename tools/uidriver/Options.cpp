@@ -21,6 +21,7 @@ enum OptionFlag : unsigned {
     kContains = 1u << 10,
     kOut = 1u << 11,
     kVk = 1u << 12,
+    kAlt = 1u << 13,
 };
 
 constexpr unsigned kWindowOptions = kTitle | kHwnd | kTimeout;
@@ -32,7 +33,7 @@ struct OptionInfo {
     bool takesValue;
 };
 
-constexpr std::array<OptionInfo, 13> kKnownOptions{{
+constexpr std::array<OptionInfo, 14> kKnownOptions{{
     {L"--title", kTitle, true},
     {L"--hwnd", kHwnd, true},
     {L"--timeout", kTimeout, true},
@@ -46,6 +47,7 @@ constexpr std::array<OptionInfo, 13> kKnownOptions{{
     {L"--contains", kContains, false},
     {L"--out", kOut, true},
     {L"--vk", kVk, true},
+    {L"--alt", kAlt, false},
 }};
 
 struct CommandInfo {
@@ -71,7 +73,7 @@ constexpr std::array<CommandInfo, 14> kKnownCommands{{
     {L"minimize", Command::Minimize, 0, 0, false},
     {L"restore", Command::Restore, 0, 0, false},
     {L"activate", Command::Activate, 0, 0, false},
-    {L"key", Command::Key, kChildOptions | kVk, kVk, false},
+    {L"key", Command::Key, kChildOptions | kVk | kAlt, kVk, false},
 }};
 
 struct UsageError {
@@ -251,6 +253,9 @@ private:
             case kContains:
                 options_.contains = true;
                 break;
+            case kAlt:
+                options_.alt = true;
+                break;
             case kOut:
                 if (value.empty()) {
                     throw UsageError{L"--out needs a file name"};
@@ -346,7 +351,7 @@ COMMANDS:
   wait-gone                     wait until the window no longer exists
   screenshot --out FILE.png     save a PNG picture of the window
   close | minimize | restore | activate
-  key [CHILD] --vk N            post key down and up for virtual-key N
+  key [CHILD] --vk N [--alt]    post key down and up for virtual-key N (with Alt held: system keys)
 
 Exit status: 0 done, 1 not found / timed out / failed, 2 usage error.
 )";

@@ -60,6 +60,7 @@ struct Options {
     bool contains = false;      // wait-text --contains
     std::wstring outPath;       // screenshot --out
     std::uint32_t vk = 0;       // key --vk
+    bool alt = false;           // key --alt
 };
 
 struct ParseResult {

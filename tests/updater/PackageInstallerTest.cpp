@@ -1,0 +1,342 @@
+// The installation of a package against real files in a temporary
+// directory. Moves go through a file seam that can be told to fail, so
+// every point where a replacement can break is reached.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "PackageInstaller.h"
+#include "TempDir.h"
+#include "ZipBuilder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using skinui::test::BuildZip;
+using skinui::test::ZipInput;
+using namespace updater;
+
+fs::path Native(const std::wstring& path) {
+    std::wstring p = path;
+#ifndef _WIN32
+    for (auto& c : p) {
+        if (c == L'\\') c = L'/';
+    }
+#endif
+    return fs::path(p);
+}
+
+// Real files, with failures on demand and a record of what was asked.
+class TestFiles : public IInstallFiles {
+public:
+    bool Exists(const std::wstring& path) override { return fs::exists(Native(path)); }
+    bool CreateDirectories(const std::wstring& directory) override {
+        std::error_code ec;
+        fs::create_directories(Native(directory), ec);
+        return fs::is_directory(Native(directory));
+    }
+    bool Move(const std::wstring& from, const std::wstring& to) override {
+        ++moves;
+        if (failMove && failMove(from, to)) {
+            return false;
+        }
+        std::error_code ec;
+        fs::rename(Native(from), Native(to), ec);
+        return !ec;
+    }
+    void DeleteAtRestart(const std::wstring& path) override {
+        deleteAtRestart.insert(Native(path).lexically_normal().string());
+    }
+    bool Delete(const std::wstring& path) override {
+        std::error_code ec;
+        return fs::remove(Native(path), ec);
+    }
+
+    std::function<bool(const std::wstring& from, const std::wstring& to)> failMove;
+    std::set<std::string> deleteAtRestart;
+    int moves = 0;
+};
+
+std::string ReadText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void WriteText(const fs::path& path, const std::string& text) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// Every file below `root` (generic relative path → content), leaving out the
+// staging directory and the package.
+std::map<std::string, std::string> Snapshot(const fs::path& root) {
+    std::map<std::string, std::string> files;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string rel = fs::relative(it->path(), root).generic_string();
+        if (rel == "UPDATETEMP") {
+            it.disable_recursion_pending();  // its long paths are not part of the installation
+        } else if (it->is_regular_file() && rel != "update.zip") {
+            files[rel] = ReadText(it->path());
+        }
+    }
+    EXPECT_FALSE(ec) << ec.message();
+    return files;
+}
+
+bool EndsWith(const std::wstring& text, const std::wstring& tail) {
+    return text.size() >= tail.size() &&
+           text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+class PackageInstallerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root_ = temp_.Path() / "install";
+        fs::create_directories(root_);
+        installDir_ = root_.wstring() + static_cast<wchar_t>(fs::path::preferred_separator);
+        package_ = (root_ / "update.zip").wstring();
+        WriteText(root_ / "Tarvo.exe", "old host");
+        WriteText(root_ / "bin" / "a.dll", "old a");
+        WriteText(root_ / "bin" / "b.dll", "old b");
+        WriteText(root_ / "readme.txt", "old readme");
+    }
+
+    void WritePackage(const std::vector<ZipInput>& entries) {
+        const auto bytes = BuildZip(entries);
+        ASSERT_TRUE(skinui::test::WriteFileBytes(root_.string() + "/update.zip", bytes));
+    }
+
+    InstallReport Install() { return InstallPackage(package_, installDir_, files_); }
+
+    skinui::test::TempDir temp_;
+    fs::path root_;
+    std::wstring installDir_;
+    std::wstring package_;
+    TestFiles files_;
+};
+
+TEST_F(PackageInstallerTest, ReplacesFilesKeepsOldOnesAndInstallsNewOnes) {
+    WritePackage({{"bin/a.dll", "new a"}, {"Tarvo.exe", "new host"}, {"plugins/c.dll", "new c"}});
+    const InstallReport report = Install();
+    EXPECT_EQ(report.result, InstallResult::kInstalled);
+    EXPECT_EQ(report.filesReplaced, 3);
+    const std::map<std::string, std::string> expected = {
+        {"Tarvo.exe", "new host"},    {"Tarvo.exe.old", "old host"}, {"bin/a.dll", "new a"},
+        {"bin/a.dll.old", "old a"},   {"bin/b.dll", "old b"},        {"plugins/c.dll", "new c"},
+        {"readme.txt", "old readme"},
+    };
+    EXPECT_EQ(Snapshot(root_), expected);
+    // The previous files are deleted at the next restart; a new file had none.
+    const std::set<std::string> restart = {(root_ / "bin" / "a.dll.old").string(),
+                                           (root_ / "Tarvo.exe.old").string()};
+    EXPECT_EQ(files_.deleteAtRestart, restart);
+    EXPECT_FALSE(fs::exists(package_));
+    // The staging directory stays, emptied of what was moved.
+    EXPECT_TRUE(fs::is_directory(root_ / "UPDATETEMP"));
+    EXPECT_TRUE(skinui::test::ListFiles(root_ / "UPDATETEMP").empty());
+}
+
+struct MoveFailure {
+    const char* label;
+    // Fails the move when it returns true.
+    std::function<bool(const std::wstring& from, const std::wstring& to)> fails;
+};
+
+TEST_F(PackageInstallerTest, AFailedMoveMovesEveryReplacedFileBack) {
+    const MoveFailure cases[] = {
+        {"first file cannot be moved aside",
+         [](const std::wstring&, const std::wstring& to) { return EndsWith(to, L"a.dll.old"); }},
+        {"last file cannot be moved aside",
+         [](const std::wstring&, const std::wstring& to) {
+             return EndsWith(to, L"readme.txt.old");
+         }},
+        {"fresh file cannot be moved in",
+         [](const std::wstring& from, const std::wstring&) {
+             return from.find(L"UPDATETEMP") != std::wstring::npos && EndsWith(from, L"readme.txt");
+         }},
+        {"a new file cannot be moved in",
+         [](const std::wstring& from, const std::wstring&) { return EndsWith(from, L"c.dll"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const auto before = Snapshot(root_);
+        WritePackage({{"bin/a.dll", "new a"},
+                      {"Tarvo.exe", "new host"},
+                      {"plugins/c.dll", "new c"},
+                      {"readme.txt", "new readme"}});
+        files_.failMove = c.fails;
+        files_.deleteAtRestart.clear();
+        const InstallReport report = Install();
+        EXPECT_EQ(report.result, InstallResult::kReplaceFailed);
+        EXPECT_EQ(Snapshot(root_), before);
+        EXPECT_TRUE(files_.deleteAtRestart.empty());
+        EXPECT_FALSE(fs::exists(package_));
+    }
+}
+
+TEST_F(PackageInstallerTest, APutBackThatFailsIsReportedAsSuch) {
+    WritePackage({{"bin/a.dll", "new a"}, {"readme.txt", "new readme"}});
+    files_.failMove = [](const std::wstring& from, const std::wstring& to) {
+        return EndsWith(to, L"readme.txt.old") ||
+               (EndsWith(from, L"a.dll.old") && EndsWith(to, L"a.dll"));
+    };
+    const InstallReport report = Install();
+    EXPECT_EQ(report.result, InstallResult::kRollbackFailed);
+    EXPECT_TRUE(EndsWith(report.detail, L"a.dll"));
+}
+
+struct BadPackage {
+    const char* label;
+    std::function<std::vector<unsigned char>()> bytes;
+    InstallResult result;
+};
+
+TEST_F(PackageInstallerTest, BadPackagesLeaveTheInstallationUntouched) {
+    const BadPackage cases[] = {
+        {"corrupt entry in the middle",
+         [] {
+             auto zip = BuildZip({{"good.txt", "good"},
+                                  {"bin/a.dll", "new a content to corrupt", false, 0, true},
+                                  {"bin/b.dll", "new b"}});
+             skinui::test::CorruptData(zip, "new a content to corrupt");
+             return zip;
+         },
+         InstallResult::kExtractFailed},
+        {"not an archive",
+         [] {
+             const std::string html = "<html><body>404</body></html>";
+             return std::vector<unsigned char>(html.begin(), html.end());
+         },
+         InstallResult::kNotAnArchive},
+        {"empty file", [] { return std::vector<unsigned char>(); }, InstallResult::kNotAnArchive},
+        {"truncated archive",
+         [] {
+             auto zip = BuildZip({{"good.txt", "good"}, {"bin/a.dll", std::string(5000, 'a')}});
+             zip.resize(zip.size() / 2);
+             return zip;
+         },
+         InstallResult::kNotAnArchive},
+        {"name that cannot be placed",
+         [] {
+             return BuildZip({{"good.txt", "good"}, {"a/..", "x"}});
+         },
+         InstallResult::kExtractFailed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const auto before = Snapshot(root_);
+        ASSERT_TRUE(skinui::test::WriteFileBytes(root_.string() + "/update.zip", c.bytes()));
+        const InstallReport report = Install();
+        EXPECT_EQ(report.result, c.result);
+        EXPECT_EQ(Snapshot(root_), before);
+        EXPECT_EQ(files_.moves, 0);
+        EXPECT_FALSE(fs::exists(package_));
+    }
+}
+
+TEST_F(PackageInstallerTest, AFailingWriteInTheStagingDirectoryInstallsNothing) {
+    // A directory where the unpacked file has to go: its write fails.
+    fs::create_directories(root_ / "UPDATETEMP" / "readme.txt");
+    WritePackage({{"bin/a.dll", "new a"}, {"readme.txt", "new readme"}});
+    const auto before = Snapshot(root_);
+    const InstallReport report = Install();
+    EXPECT_EQ(report.result, InstallResult::kExtractFailed);
+    EXPECT_EQ(Snapshot(root_), before);
+    EXPECT_FALSE(fs::exists(package_));
+}
+
+TEST_F(PackageInstallerTest, AStagingPathThatIsAFileInstallsNothing) {
+    WriteText(root_ / "UPDATETEMP", "in the way");
+    WritePackage({{"bin/a.dll", "new a"}});
+    const auto before = Snapshot(root_);
+    EXPECT_EQ(Install().result, InstallResult::kNoStaging);
+    EXPECT_EQ(Snapshot(root_), before);
+    EXPECT_FALSE(fs::exists(package_));
+}
+
+TEST_F(PackageInstallerTest, AMissingPackageIsAFailureThatTouchesNothing) {
+    const auto before = Snapshot(root_);
+    EXPECT_EQ(Install().result, InstallResult::kNoPackage);
+    EXPECT_EQ(Snapshot(root_), before);
+    EXPECT_FALSE(fs::exists(root_ / "UPDATETEMP"));
+}
+
+TEST_F(PackageInstallerTest, HostileNamesStayInsideTheInstallation) {
+    const std::vector<std::string> hostile = {
+        "../../x.dll", "..\\..\\y.dll", "a/../../z.dll", "C:\\w.dll",
+        "\\v.dll",     "/u.dll",        "C:/t.dll",      "\\\\srv\\share\\s.dll"};
+    std::vector<ZipInput> entries;
+    for (const auto& name : hostile) {
+        entries.push_back({name, "hostile " + name});
+    }
+    WritePackage(entries);
+    const auto outside = [&] {
+        std::set<std::string> names;
+        for (auto& e : fs::recursive_directory_iterator(temp_.Path())) {
+            if (e.path().string().rfind(root_.string(), 0) != 0) {
+                names.insert(e.path().string());
+            }
+        }
+        return names;
+    };
+    const auto outsideBefore = outside();
+    const InstallReport report = Install();
+    EXPECT_EQ(report.result, InstallResult::kInstalled);
+    EXPECT_EQ(outside(), outsideBefore);
+    const auto after = Snapshot(root_);
+    for (const char* name : {"x.dll", "y.dll", "z.dll", "w.dll", "v.dll", "u.dll", "t.dll"}) {
+        EXPECT_EQ(after.count(name), 1u) << name;
+    }
+    EXPECT_EQ(after.count("srv/share/s.dll"), 1u);
+}
+
+TEST_F(PackageInstallerTest, VeryLongNamesInstallWholeOrNotAtAll) {
+#ifdef _WIN32
+    // Files beyond MAX_PATH outlive the temporary directory's removal here;
+    // the end-to-end tests cover long names on Windows.
+    GTEST_SKIP();
+#endif
+    const std::string longName(300, 'n');
+    std::string longPath;
+    for (int i = 0; i < 6; ++i) {
+        longPath += std::string(49, 'd') + "/";
+    }
+    longPath += "file.dll";
+    for (const std::string& name : {longName, longPath}) {
+        SCOPED_TRACE(name.size());
+        const auto before = Snapshot(root_);
+        WritePackage({{"readme.txt", "new readme"}, {name, "long"}});
+        const InstallReport report = Install();
+        if (report.result != InstallResult::kInstalled) {
+            EXPECT_EQ(report.result, InstallResult::kExtractFailed);
+            EXPECT_EQ(Snapshot(root_), before);
+        } else {
+            EXPECT_EQ(ReadText(root_ / "readme.txt"), "new readme");
+        }
+        EXPECT_FALSE(fs::exists(package_));
+    }
+}
+
+TEST_F(PackageInstallerTest, DirectoryEntriesAndRepeatedNames) {
+    WritePackage(
+        {{"bin/", ""}, {"newdir/", ""}, {"bin/a.dll", "first a"}, {"BIN/A.DLL", "second a"}});
+    const InstallReport report = Install();
+    ASSERT_EQ(report.result, InstallResult::kInstalled);
+    // One file, replaced once: the previous one is still in the ".old" file.
+    EXPECT_EQ(ReadText(root_ / "bin" / "a.dll.old"), "old a");
+    EXPECT_EQ(report.filesReplaced, 1);
+    EXPECT_EQ(ReadText(root_ / "bin" / "b.dll"), "old b");
+    EXPECT_TRUE(fs::is_directory(root_ / "bin"));
+}
+
+}  // namespace

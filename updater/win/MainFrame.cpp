@@ -1,0 +1,352 @@
+#include "MainFrame.h"
+
+#include <objidl.h>
+
+#include <gdiplus.h>
+#include <shellapi.h>
+
+#include <cstdio>
+#include <vector>
+
+#include "InstallFilesWin.h"
+#include "JOVSkinElement.h"
+#include "PackageInstaller.h"
+#include "Sha256.h"
+#include "UpdaterText.h"
+#include "ZipPlatform.h"
+#include "win/Holders.h"
+
+namespace {
+
+bool g_hostStarted = false;
+
+constexpr int kIconResource = 107;
+
+std::wstring ReadProfileString(const wchar_t* section, const wchar_t* key, const wchar_t* def,
+                               const std::wstring& file) {
+    wchar_t buffer[updater::kConfigValueChars] = {};
+    ::GetPrivateProfileStringW(section, key, def, buffer, updater::kConfigValueChars, file.c_str());
+    return buffer;
+}
+
+std::wstring EnvironmentValue(const wchar_t* name) {
+    const DWORD size = ::GetEnvironmentVariableW(name, nullptr, 0);
+    if (size == 0) {
+        return {};
+    }
+    std::wstring value(size, L'\0');
+    value.resize(::GetEnvironmentVariableW(name, value.data(), size));
+    return value;
+}
+
+std::string ToUtf8(const std::wstring& text) {
+    const int size = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                           nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<std::size_t>(size), '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size,
+                          nullptr, nullptr);
+    return out;
+}
+
+// A decoded copy of a picture file that keeps no handle on the file, so that
+// an update can replace the file while the splash shows it.
+std::unique_ptr<Gdiplus::Bitmap> LoadPicture(const std::wstring& path) {
+    win::Handle file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    LARGE_INTEGER size{};
+    if (!file.Valid() || !::GetFileSizeEx(file.Get(), &size) || size.QuadPart <= 0 ||
+        size.QuadPart > (64 << 20)) {
+        return nullptr;
+    }
+    HGLOBAL block = ::GlobalAlloc(GMEM_MOVEABLE, static_cast<SIZE_T>(size.QuadPart));
+    if (!block) {
+        return nullptr;
+    }
+    DWORD read = 0;
+    void* bytes = ::GlobalLock(block);
+    const bool ok =
+        bytes && ::ReadFile(file.Get(), bytes, static_cast<DWORD>(size.QuadPart), &read, nullptr) &&
+        read == size.QuadPart;
+    ::GlobalUnlock(block);
+    file.Reset();
+    IStream* raw = nullptr;
+    if (!ok || FAILED(::CreateStreamOnHGlobal(block, TRUE, &raw))) {
+        ::GlobalFree(block);
+        return nullptr;
+    }
+    win::ComPtr<IStream> stream;
+    *stream.Put() = raw;
+    Gdiplus::Bitmap decoded(stream.Get());
+    const UINT width = decoded.GetWidth();
+    const UINT height = decoded.GetHeight();
+    if (decoded.GetLastStatus() != Gdiplus::Ok || width == 0 || height == 0) {
+        return nullptr;
+    }
+    auto copy = std::make_unique<Gdiplus::Bitmap>(static_cast<INT>(width), static_cast<INT>(height),
+                                                  PixelFormat32bppARGB);
+    if (copy->GetLastStatus() != Gdiplus::Ok) {
+        return nullptr;
+    }
+    Gdiplus::Graphics graphics(copy.get());
+    graphics.SetCompositingMode(Gdiplus::CompositingModeSourceCopy);
+    if (graphics.DrawImage(&decoded, 0, 0, static_cast<INT>(width), static_cast<INT>(height)) !=
+        Gdiplus::Ok) {
+        return nullptr;
+    }
+    return copy;
+}
+
+}  // namespace
+
+std::wstring InstallationDirectory() {
+    std::vector<wchar_t> buffer(MAX_PATH);
+    for (;;) {
+        const DWORD n =
+            ::GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (n == 0) {
+            return {};
+        }
+        if (n < buffer.size()) {
+            std::wstring path(buffer.data(), n);
+            return path.substr(0, path.find_last_of(L"\\/") + 1);
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+void StartHostProgram(const std::wstring& installDir, bool updated) {
+    if (g_hostStarted) {
+        return;
+    }
+    g_hostStarted = true;
+    const std::wstring program = installDir + updater::kHostProgram;
+    // Nothing is reported when the host cannot be started: the updater ends
+    // all the same.
+    ::ShellExecuteW(nullptr, nullptr, program.c_str(),
+                    updated ? updater::kHostArgumentAfterUpdate : nullptr, nullptr, SW_SHOW);
+}
+
+bool HostProgramStarted() {
+    return g_hostStarted;
+}
+
+CMainFrame::CUpdateHttp::CUpdateHttp(CMainFrame& frame)
+    : CJOVHttp(skinui::kJOVHttpUpdaterText), frame_(frame) {}
+
+void CMainFrame::CUpdateHttp::OnRequestComplete(int status, CJOVHttpRequest* request) {
+    frame_.OnRequestComplete(status, request);
+}
+
+void CMainFrame::CUpdateHttp::OnRequestProgress(std::int64_t received, CJOVHttpRequest* request) {
+    frame_.OnDownloadProgress(received, request);
+}
+
+CMainFrame::CMainFrame() : httpClient_(*this) {}
+
+CMainFrame::~CMainFrame() {
+    iconImage_ = nullptr;
+    if (bigIcon_) {
+        ::DestroyIcon(bigIcon_);
+    }
+    if (smallIcon_) {
+        ::DestroyIcon(smallIcon_);
+    }
+}
+
+LRESULT CMainFrame::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+    switch (msg) {
+        case WM_TIMER:
+            OnTimer(wParam);
+            return 0;
+        case WM_CLOSE:
+            // Closing from outside (another program, the task bar) ends the
+            // updater like Alt+F4, instead of leaving a process without window.
+            OnClose();
+            return 0;
+        case skinui::kJOVHttpMsgComplete:
+        case skinui::kJOVHttpMsgProgress:
+            httpClient_.HandleHttpMessage(msg, wParam, lParam);
+            return 0;
+        default:
+            return CJOVFrameWnd::HandleMessage(msg, wParam, lParam);
+    }
+}
+
+void CMainFrame::OnCreate() {
+    CreateChildren();
+    regionKey_ = updater::kRegionKey;
+    if (element_) {
+        ::SetWindowTextW(hwnd_, element_->GetString(L"APPNAME").c_str());
+    }
+    const HINSTANCE instance = ::GetModuleHandleW(nullptr);
+    bigIcon_ = static_cast<HICON>(::LoadImageW(instance, MAKEINTRESOURCEW(kIconResource),
+                                               IMAGE_ICON, ::GetSystemMetrics(SM_CXICON),
+                                               ::GetSystemMetrics(SM_CYICON), 0));
+    smallIcon_ = static_cast<HICON>(::LoadImageW(instance, MAKEINTRESOURCEW(kIconResource),
+                                                 IMAGE_ICON, ::GetSystemMetrics(SM_CXSMICON),
+                                                 ::GetSystemMetrics(SM_CYSMICON), 0));
+    ::SendMessageW(hwnd_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(bigIcon_));
+    ::SendMessageW(hwnd_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_));
+
+    closeButton_ = FindChild(L"BUTTON_CLOSE");
+    statusText_ = FindChild(L"STATIC_MSG");
+    progressAnimation_ = FindChild(L"STATIC_PROCESS");
+
+    installDir_ = InstallationDirectory();
+    configPath_ = installDir_ + updater::kConfigFileName;
+    localVersion_ = ReadProfileString(L"CLIENT_BASE", L"LOCAL_MAIN_VERSION",
+                                      updater::kDefaultLocalVersion, configPath_);
+    serverUrl_ =
+        ReadProfileString(L"CLIENT_UPDATE", L"SERVER_URL", updater::kDefaultServerUrl, configPath_);
+    statusLogPath_ = EnvironmentValue(L"NORVIX_UPDATER_STATUS_LOG");
+    startTick_ = ::GetTickCount();
+    StartVersionCheck();
+}
+
+void CMainFrame::OnClose() {
+    // The splash goes at once: ending the process may still wait for an
+    // abandoned version request to let go of its worker thread.
+    ::ShowWindow(hwnd_, SW_HIDE);
+    ::PostQuitMessage(0);
+}
+
+void CMainFrame::SetSplashPicture(const std::wstring& path) {
+    splashPicture_ = LoadPicture(path);
+    iconImage_ = splashPicture_.get();
+    if (hwnd_) {
+        ::InvalidateRect(hwnd_, nullptr, FALSE);
+    }
+}
+
+void CMainFrame::SetStatus(const std::wstring& text) {
+    if (statusText_) {
+        statusText_->SetTitle(text);
+    }
+    // Test and support aid: every status line, appended as UTF-8.
+    if (!statusLogPath_.empty()) {
+        win::Handle log(::CreateFileW(statusLogPath_.c_str(), FILE_APPEND_DATA,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (log.Valid()) {
+            const std::string line = ToUtf8(text) + "\n";
+            DWORD written = 0;
+            ::WriteFile(log.Get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+        }
+    }
+}
+
+void CMainFrame::StartVersionCheck() {
+    stage_ = Stage::kChecking;
+    SetStatus(updater::kStatusChecking);
+    const std::wstring url = updater::BuildVersionRequestUrl(serverUrl_, localVersion_);
+    httpClient_.Request(kVersionRequestId, url);
+    ::SetTimer(hwnd_, kCheckTimer, kCheckTimeoutMs, nullptr);
+}
+
+void CMainFrame::OnTimer(UINT_PTR id) {
+    // The check time-out abandons the version request; once launching, every
+    // tick of either timer retries the launch. Other ticks are stale.
+    if ((stage_ == Stage::kChecking && id == kCheckTimer) || stage_ == Stage::kLaunching) {
+        LaunchStep();
+    }
+}
+
+void CMainFrame::OnRequestComplete(int status, CJOVHttpRequest* request) {
+    const int id = request->GetId();
+    if (id == kVersionRequestId) {
+        ::KillTimer(hwnd_, kCheckTimer);
+        const std::wstring text = request->GetResult();
+        httpClient_.RemoveRequest(request);
+        // A reply after the time-out is never processed.
+        if (stage_ == Stage::kChecking) {
+            OnVersionReply(status, text);
+        }
+    } else if (id == kDownloadRequestId) {
+        httpClient_.RemoveRequest(request);
+        if (stage_ == Stage::kDownloading) {
+            OnDownloadResult(status);
+        }
+    } else {
+        httpClient_.RemoveRequest(request);
+    }
+}
+
+void CMainFrame::OnVersionReply(int status, const std::wstring& text) {
+    if (status != skinui::kJOVHttpOk || !updater::ReadUpdateReply(text, serverUrl_, reply_)) {
+        LaunchStep();
+        return;
+    }
+    newVersion_ = reply_.newVersion;
+    ::WritePrivateProfileStringW(L"CLIENT_UPDATE", L"SERVER_URL", reply_.serverUrlToStore.c_str(),
+                                 configPath_.c_str());
+    packageUrl_ = reply_.packageUrl;
+    packagePath_ = reply_.packagePath;
+    if (!updater::IsNewerVersion(localVersion_, newVersion_)) {
+        LaunchStep();
+        return;
+    }
+    SetStatus(updater::kStatusFound);
+    StartDownload();
+}
+
+void CMainFrame::StartDownload() {
+    packagePath_ = updater::ExpandAppPath(packagePath_, installDir_);
+    // The package is written and later deleted: only a place inside the
+    // installation directory is accepted for it.
+    if (!updater::IsPackagePathAllowed(packagePath_, installDir_)) {
+        LaunchStep();
+        return;
+    }
+    stage_ = Stage::kDownloading;
+    if (!httpClient_.Download(packageUrl_, packagePath_, L"", L"gb2312")) {
+        LaunchStep();
+    }
+}
+
+void CMainFrame::OnDownloadProgress(std::int64_t received, CJOVHttpRequest* request) {
+    if (request->GetId() == kDownloadRequestId && stage_ == Stage::kDownloading) {
+        SetStatus(updater::FormatDownloadProgress(received, request->GetContentLength()));
+    }
+}
+
+void CMainFrame::OnDownloadResult(int status) {
+    stage_ = Stage::kApplying;
+    SetStatus(updater::kStatusApplying);
+    if (status == skinui::kJOVHttpOk && InstallDownloadedPackage()) {
+        updated_ = true;
+    } else if (status == skinui::kJOVHttpReadFailed) {
+        // The body broke off (or could not be written): what reached the
+        // file is no package, and the next update writes a new one.
+        ::DeleteFileW(packagePath_.c_str());
+    }
+    LaunchStep();
+}
+
+bool CMainFrame::InstallDownloadedPackage() {
+    if (reply_.hasDigest) {
+        updater::Sha256Digest actual{};
+        if (!reply_.digestValid || !updater::Sha256OfFile(packagePath_, actual) ||
+            actual != reply_.digest) {
+            ::DeleteFileW(packagePath_.c_str());
+            return false;
+        }
+    }
+    updater::CInstallFilesWin files;
+    return updater::InstallPackage(packagePath_, installDir_, files).result ==
+           updater::InstallResult::kInstalled;
+}
+
+void CMainFrame::LaunchStep() {
+    if (stage_ == Stage::kDone) {
+        return;
+    }
+    stage_ = Stage::kLaunching;
+    SetStatus(updater::kStatusLaunching);
+    if (::GetTickCount() - startTick_ < kMinimumDisplayMs) {
+        ::SetTimer(hwnd_, kLaunchTimer, kLaunchRetryMs, nullptr);
+        return;
+    }
+    stage_ = Stage::kDone;
+    StartHostProgram(installDir_, updated_);
+    OnClose();
+}

@@ -1,12 +1,20 @@
 """The tester's crash policy under Wine: a minidump in the temporary
 directory, the crash reporter started with its quoted path, exit code 0."""
 import datetime
+import os
 import re
 import unittest
+from pathlib import Path
 
 import harness as h
 
 DUMP_ARG = re.compile(r'^"(?P<exe>[^"]+\\BugReport\.exe)" (?P<arg>"(?P<path>[^"]+)")$')
+
+
+def dumps_in_temp():
+    """Every Dump*.mdmp in the temporary directories of the prefix."""
+    drive = Path(os.environ["WINEPREFIX"]) / "drive_c"
+    return set(drive.glob("users/*/[Tt]emp/Dump*.mdmp")) | set(drive.glob("windows/[Tt]emp/Dump*.mdmp"))
 
 
 class CrashTest(unittest.TestCase):
@@ -46,10 +54,13 @@ class CrashTest(unittest.TestCase):
         self.assertIn("\\temp\\", path.lower())
 
     def test_without_dbghelp_the_reporter_is_not_started(self):
+        before = dumps_in_temp()
         code, lines, _, _ = self.crash("crash_no_dbghelp", "--no-dbghelp")
         self.assertNotEqual(code, None, "crashed probe did not end")
-        self.assertNotEqual(code, 0)
         self.assertEqual(lines, [])
+        # No filter ran: no dump was written. (The exit code is Wine's to
+        # choose for an unhandled crash; it is not always non-zero there.)
+        self.assertEqual(dumps_in_temp() - before, set())
 
 
 if __name__ == "__main__":

@@ -23,34 +23,28 @@ int CJOVButton::CurrentFrame() const {
 }
 
 void CJOVButton::Draw(HDC target) {
-    const RECT client = ClientRect();
-    skinui::PaintBuffer buffer(target, client.right, client.bottom);
-    if (!buffer.Valid()) {
-        return;
-    }
-    const HDC mem = buffer.Get();
-    BorrowParentBackground(mem);
-    if (bgColor_) {
-        skinui::FillColor(mem, client, bgColor_);
-    }
-    const int frames = FrameCount();
-    const int frame = CurrentFrame();
-    skinui::DrawImageGrid(mem, bgImage_, frame, frames, client, grid_);
-    iconRect_ =
-        skinui::ToRect(skinui::LayoutRect(skinui::ToSkinRect(client), iconSize_, iconPosition_));
-    skinui::DrawImageGrid(mem, iconImage_, frame, frames, iconRect_, {});
-    if (!title_.empty()) {
-        const RECT box = skinui::ToRect(
-            skinui::LayoutRect(skinui::ToSkinRect(client), titleSize_, titlePosition_));
-        skinui::DrawSingleLine(mem, title_, box, StateFont(), StateColor(),
-                               static_cast<UINT>(align_) | 0x40034);
-    }
-    if (focused_) {
-        RECT focus = client;
-        ::InflateRect(&focus, -2, -2);
-        ::DrawFocusRect(mem, &focus);
-    }
-    ::BitBlt(target, 0, 0, client.right, client.bottom, mem, 0, 0, SRCCOPY);
+    DrawOverParent(target, [this](HDC mem, const RECT& client) {
+        if (bgColor_) {
+            skinui::FillColor(mem, client, bgColor_);
+        }
+        const int frames = FrameCount();
+        const int frame = CurrentFrame();
+        skinui::DrawImageGrid(mem, bgImage_, frame, frames, client, grid_);
+        iconRect_ = skinui::ToRect(
+            skinui::LayoutRect(skinui::ToSkinRect(client), iconSize_, iconPosition_));
+        skinui::DrawImageGrid(mem, iconImage_, frame, frames, iconRect_, {});
+        if (!title_.empty()) {
+            const RECT box = skinui::ToRect(
+                skinui::LayoutRect(skinui::ToSkinRect(client), titleSize_, titlePosition_));
+            skinui::DrawSingleLine(mem, title_, box, StateFont(), StateColor(),
+                                   static_cast<UINT>(align_) | 0x40034);
+        }
+        if (focused_) {
+            RECT focus = client;
+            ::InflateRect(&focus, -2, -2);
+            ::DrawFocusRect(mem, &focus);
+        }
+    });
 }
 
 void CJOVButton::Redraw() {
@@ -79,13 +73,9 @@ void CJOVButton::OnMouseLeave() {
 
 LRESULT CJOVButton::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
-        case WM_PAINT: {
-            PAINTSTRUCT ps;
-            const HDC dc = ::BeginPaint(hwnd_, &ps);
-            Draw(dc);
-            ::EndPaint(hwnd_, &ps);
+        case WM_PAINT:
+            PaintWith([this](HDC dc) { Draw(dc); });
             return 0;
-        }
         case WM_DRAWITEM: {
             const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
             focused_ = (item->itemState & ODS_FOCUS) != 0;

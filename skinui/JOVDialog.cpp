@@ -229,10 +229,7 @@ void CJOVDialog::Paint() {
 LRESULT CJOVDialog::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
         case WM_CREATE: {
-            LONG_PTR style = ::GetWindowLongPtrW(hwnd_, GWL_STYLE);
-            style =
-                (style & ~static_cast<LONG_PTR>(WS_CAPTION)) | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
-            ::SetWindowLongPtrW(hwnd_, GWL_STYLE, style);
+            DropCaptionAndClip();
             return 0;
         }
         case WM_SIZE:

@@ -66,36 +66,30 @@ void CJOVGif::OnCreate() {
 }
 
 void CJOVGif::Draw(HDC target) {
-    const RECT client = ClientRect();
-    skinui::PaintBuffer buffer(target, client.right, client.bottom);
-    if (!buffer.Valid()) {
-        return;
-    }
-    const HDC mem = buffer.Get();
-    BorrowParentBackground(mem);
-    if (image_) {
-        {
-            Gdiplus::Graphics g(mem);
-            g.DrawImage(image_, 0, 0, client.right, client.bottom);
-        }
-        if (frameCount_ > 0) {
-            const UINT c = nextFrame_;
-            const GUID time = Gdiplus::FrameDimensionTime;
-            image_->SelectActiveFrame(&time, c);
-            nextFrame_ = c + 1 >= frameCount_ ? 0 : c + 1;
-            if (frameCount_ >= 2) {
-                const UINT delay = c < delays_.size() ? delays_[c] : 0;
-                lastInterval_ = IntervalForDelay(delay);
-                ::SetTimer(hwnd_, 1, lastInterval_, nullptr);
+    DrawOverParent(target, [this](HDC mem, const RECT& client) {
+        if (image_) {
+            {
+                Gdiplus::Graphics g(mem);
+                g.DrawImage(image_, 0, 0, client.right, client.bottom);
+            }
+            if (frameCount_ > 0) {
+                const UINT c = nextFrame_;
+                const GUID time = Gdiplus::FrameDimensionTime;
+                image_->SelectActiveFrame(&time, c);
+                nextFrame_ = c + 1 >= frameCount_ ? 0 : c + 1;
+                if (frameCount_ >= 2) {
+                    const UINT delay = c < delays_.size() ? delays_[c] : 0;
+                    lastInterval_ = IntervalForDelay(delay);
+                    ::SetTimer(hwnd_, 1, lastInterval_, nullptr);
+                }
             }
         }
-    }
-    if (multiLine_) {
-        DrawTitle(mem, client, 0);
-    } else {
-        DrawTitle(mem, client, 0x40034);
-    }
-    ::BitBlt(target, 0, 0, client.right, client.bottom, mem, 0, 0, SRCCOPY);
+        if (multiLine_) {
+            DrawTitle(mem, client, 0);
+        } else {
+            DrawTitle(mem, client, 0x40034);
+        }
+    });
 }
 
 LRESULT CJOVGif::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -105,13 +99,9 @@ LRESULT CJOVGif::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
             OnCreate();
             return result;
         }
-        case WM_PAINT: {
-            PAINTSTRUCT ps;
-            const HDC dc = ::BeginPaint(hwnd_, &ps);
-            Draw(dc);
-            ::EndPaint(hwnd_, &ps);
+        case WM_PAINT:
+            PaintWith([this](HDC dc) { Draw(dc); });
             return 0;
-        }
         case WM_ERASEBKGND:
             return 1;
         case WM_TIMER:

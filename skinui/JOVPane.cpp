@@ -170,10 +170,7 @@ void CJOVPane::Paint() {
 LRESULT CJOVPane::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
         case WM_CREATE: {
-            LONG_PTR style = ::GetWindowLongPtrW(hwnd_, GWL_STYLE);
-            style =
-                (style & ~static_cast<LONG_PTR>(WS_CAPTION)) | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
-            ::SetWindowLongPtrW(hwnd_, GWL_STYLE, style);
+            DropCaptionAndClip();
             OnCreate();
             return 0;
         }

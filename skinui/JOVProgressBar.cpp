@@ -50,50 +50,40 @@ void CJOVProgressBar::OnAnimationTick() {
 }
 
 void CJOVProgressBar::Draw(HDC target) {
-    const RECT client = ClientRect();
-    skinui::PaintBuffer buffer(target, client.right, client.bottom);
-    if (!buffer.Valid()) {
-        return;
-    }
-    const HDC mem = buffer.Get();
-    BorrowParentBackground(mem);
-    skinui::DrawImageGrid(mem, bgImage_, 0, 1, client, grid_);
-    const int displayed = model_.Displayed();
-    if (displayed >= model_.Minimum()) {
-        const skinui::SkinRect inner{grid_.left, grid_.top, client.right - grid_.right,
-                                     client.bottom - grid_.bottom};
-        const skinui::SkinRect fill =
-            skinui::ProgressFill(inner, displayed, model_.Minimum(), model_.Maximum(), vertical_);
-        if (fill.Width() > 0 && fill.Height() > 0) {
-            const RECT fillRect = skinui::ToRect(fill);
-            if (!foreFile_.empty()) {
-                if (Gdiplus::Image* fore = skinui::SkinImage(foreFile_)) {
-                    if (stretchFore_) {
-                        skinui::DrawImageGrid(mem, fore, 0, 1, fillRect, foreGrid_);
-                    } else {
-                        skinui::DrawImageGrid(mem, fore, 0, 1, skinui::ToRect(inner), foreGrid_,
-                                              &fillRect);
+    DrawOverParent(target, [this](HDC mem, const RECT& client) {
+        skinui::DrawImageGrid(mem, bgImage_, 0, 1, client, grid_);
+        const int displayed = model_.Displayed();
+        if (displayed >= model_.Minimum()) {
+            const skinui::SkinRect inner{grid_.left, grid_.top, client.right - grid_.right,
+                                         client.bottom - grid_.bottom};
+            const skinui::SkinRect fill = skinui::ProgressFill(inner, displayed, model_.Minimum(),
+                                                               model_.Maximum(), vertical_);
+            if (fill.Width() > 0 && fill.Height() > 0) {
+                const RECT fillRect = skinui::ToRect(fill);
+                if (!foreFile_.empty()) {
+                    if (Gdiplus::Image* fore = skinui::SkinImage(foreFile_)) {
+                        if (stretchFore_) {
+                            skinui::DrawImageGrid(mem, fore, 0, 1, fillRect, foreGrid_);
+                        } else {
+                            skinui::DrawImageGrid(mem, fore, 0, 1, skinui::ToRect(inner), foreGrid_,
+                                                  &fillRect);
+                        }
                     }
+                } else {
+                    skinui::FillColor(mem, fillRect, 0xFF64C064);  // RGB(100, 192, 100)
                 }
-            } else {
-                skinui::FillColor(mem, fillRect, 0xFF64C064);  // RGB(100, 192, 100)
             }
         }
-    }
-    skinui::DrawSingleLine(mem, title_, client, StateFont(), StateColor(),
-                           static_cast<UINT>(align_) | 0x34);
-    ::BitBlt(target, 0, 0, client.right, client.bottom, mem, 0, 0, SRCCOPY);
+        skinui::DrawSingleLine(mem, title_, client, StateFont(), StateColor(),
+                               static_cast<UINT>(align_) | 0x34);
+    });
 }
 
 LRESULT CJOVProgressBar::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
-        case WM_PAINT: {
-            PAINTSTRUCT ps;
-            const HDC dc = ::BeginPaint(hwnd_, &ps);
-            Draw(dc);
-            ::EndPaint(hwnd_, &ps);
+        case WM_PAINT:
+            PaintWith([this](HDC dc) { Draw(dc); });
             return 0;
-        }
         case WM_ERASEBKGND:
             return 1;
         case WM_TIMER:

@@ -12,26 +12,25 @@ void CJOVStatic::ParseAttributes(const CJOVSkinElement* element) {
 }
 
 bool CJOVStatic::Draw(HDC target) {
-    const RECT client = ClientRect();
-    skinui::PaintBuffer buffer(target, client.right, client.bottom);
-    if (!buffer.Valid() || !BorrowParentBackground(buffer.Get())) {
-        return false;
-    }
-    const HDC mem = buffer.Get();
-    skinui::DrawImageGrid(mem, bgImage_, 0, 1, client, grid_);
-    DrawIcon(mem, client);
-    if (!title_.empty()) {
-        if (showHtml_) {
-            const RECT box = skinui::ToRect(
-                skinui::LayoutRect(skinui::ToSkinRect(client), titleSize_, titlePosition_));
-            skinui::DrawMarkup(mem, title_, box, titleFonts_[stateIndex_ & 7], StateColor(),
-                               static_cast<skinui::TextAlign>(align_), lineSpacing_, charSpacing_);
-        } else {
-            DrawTitle(mem, client, 0x40030);
-        }
-    }
-    ::BitBlt(target, 0, 0, client.right, client.bottom, mem, 0, 0, SRCCOPY);
-    return true;
+    return DrawOverParent(
+        target,
+        [this](HDC mem, const RECT& client) {
+            skinui::DrawImageGrid(mem, bgImage_, 0, 1, client, grid_);
+            DrawIcon(mem, client);
+            if (title_.empty()) {
+                return;
+            }
+            if (showHtml_) {
+                const RECT box = skinui::ToRect(
+                    skinui::LayoutRect(skinui::ToSkinRect(client), titleSize_, titlePosition_));
+                skinui::DrawMarkup(mem, title_, box, titleFonts_[stateIndex_ & 7], StateColor(),
+                                   static_cast<skinui::TextAlign>(align_), lineSpacing_,
+                                   charSpacing_);
+            } else {
+                DrawTitle(mem, client, 0x40030);
+            }
+        },
+        true);
 }
 
 LRESULT CJOVStatic::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -48,13 +47,9 @@ LRESULT CJOVStatic::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
             }
             return result;
         }
-        case WM_PAINT: {
-            PAINTSTRUCT ps;
-            const HDC dc = ::BeginPaint(hwnd_, &ps);
-            Draw(dc);
-            ::EndPaint(hwnd_, &ps);
+        case WM_PAINT:
+            PaintWith([this](HDC dc) { Draw(dc); });
             return 0;
-        }
         case WM_ERASEBKGND:
             return 1;
         case WM_CREATE: {

@@ -495,6 +495,35 @@ bool CJOVWnd::BorrowParentBackground(HDC dc) {
                           reinterpret_cast<LPARAM>(hwnd_)) != 0;
 }
 
+bool CJOVWnd::DrawOverParent(HDC target, const std::function<void(HDC, const RECT&)>& drawOn,
+                             bool needBackground) {
+    const RECT client = ClientRect();
+    skinui::PaintBuffer buffer(target, client.right, client.bottom);
+    if (!buffer.Valid()) {
+        return false;
+    }
+    const HDC mem = buffer.Get();
+    if (!BorrowParentBackground(mem) && needBackground) {
+        return false;
+    }
+    drawOn(mem, client);
+    ::BitBlt(target, 0, 0, client.right, client.bottom, mem, 0, 0, SRCCOPY);
+    return true;
+}
+
+void CJOVWnd::PaintWith(const std::function<void(HDC)>& paint) {
+    PAINTSTRUCT ps;
+    const HDC dc = ::BeginPaint(hwnd_, &ps);
+    paint(dc);
+    ::EndPaint(hwnd_, &ps);
+}
+
+void CJOVWnd::DropCaptionAndClip() {
+    LONG_PTR style = ::GetWindowLongPtrW(hwnd_, GWL_STYLE);
+    style = (style & ~static_cast<LONG_PTR>(WS_CAPTION)) | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
+    ::SetWindowLongPtrW(hwnd_, GWL_STYLE, style);
+}
+
 void CJOVWnd::ReleaseBackground() {
     if (backgroundDC_) {
         ::SelectObject(backgroundDC_, backgroundOldBitmap_);

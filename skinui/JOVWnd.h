@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -121,6 +122,18 @@ protected:
     RECT ClientRect() const;
     // Fills `dc` with the parent's lent background; false when none.
     bool BorrowParentBackground(HDC dc);
+    // Draws a control double-buffered: a buffer the size of the client area
+    // starts as the parent's lent background, drawOn(buffer, client) paints
+    // over it, and the buffer is copied to `target`. False, with nothing
+    // drawn, when no buffer can be made or when needBackground is set and
+    // the parent lends none.
+    bool DrawOverParent(HDC target, const std::function<void(HDC, const RECT&)>& drawOn,
+                        bool needBackground = false);
+    // Answers WM_PAINT: paint(dc) between BeginPaint and EndPaint.
+    void PaintWith(const std::function<void(HDC)>& paint);
+    // At WM_CREATE of panes, dialogs and frames: no caption, children and
+    // siblings clipped.
+    void DropCaptionAndClip();
     // Stores a copy of `dc` (width × height) as the background lent to children.
     void StoreBackground(HDC dc, int width, int height);
     // Paints a dialog's or frame's client area (colour, background picture

@@ -1,20 +1,41 @@
 // GDI and GDI+ drawing shared by the skin windows: nine-grid images, single-
-// and multi-line text, markup text, and the memory bitmap every paint uses.
+// and multi-line text, markup text, the memory bitmap every paint uses, and
+// decoding pictures into plain ARGB bitmaps.
 #pragma once
 
 #include <windows.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "JOVGeometry.h"
 #include "JOVTextLayout.h"
 
 namespace Gdiplus {
 class Image;
-}
+class Bitmap;
+}  // namespace Gdiplus
+struct IStream;
 
 namespace skinui {
+
+struct StreamRelease {
+    void operator()(IStream* stream) const;
+};
+using StreamPtr = std::unique_ptr<IStream, StreamRelease>;
+// A stream over a movable global memory block holding a copy of the bytes;
+// the stream frees the block. Null when memory runs out.
+StreamPtr StreamOver(const std::vector<unsigned char>& bytes);
+
+// A 32-bit ARGB copy of a decoded still image, so that every later draw is a
+// plain blit; null when GDI+ fails.
+std::unique_ptr<Gdiplus::Bitmap> CopyToArgb(Gdiplus::Image& image);
+// Picture bytes (PNG, GIF, JPEG, BMP) decoded into such a copy, which keeps
+// nothing of the bytes or of the file they came from; null when they do not
+// decode. An animated picture gives its first frame.
+std::unique_ptr<Gdiplus::Bitmap> DecodePicture(const std::vector<unsigned char>& bytes);
 
 inline COLORREF ToColorRef(std::uint32_t argb) {
     return RGB((argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF);

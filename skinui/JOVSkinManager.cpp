@@ -1,40 +1,13 @@
 #include "JOVSkinManager.h"
 
 #include <algorithm>
-#include <cstring>
 
+#include "JOVDraw.h"
 #include "JOVSkinFonts.h"
 
 namespace {
 
 CJOVSkinManager* g_manager = nullptr;
-
-struct StreamRelease {
-    void operator()(IStream* stream) const { stream->Release(); }
-};
-using StreamPtr = std::unique_ptr<IStream, StreamRelease>;
-
-// A stream over a movable global memory block holding a copy of the bytes;
-// the stream frees the block.
-StreamPtr StreamOver(const std::vector<unsigned char>& bytes) {
-    HGLOBAL block = ::GlobalAlloc(GMEM_MOVEABLE, bytes.size());
-    if (!block) {
-        return nullptr;
-    }
-    if (void* target = ::GlobalLock(block)) {
-        std::memcpy(target, bytes.data(), bytes.size());
-        ::GlobalUnlock(block);
-    } else {
-        ::GlobalFree(block);
-        return nullptr;
-    }
-    IStream* stream = nullptr;
-    if (FAILED(::CreateStreamOnHGlobal(block, TRUE, &stream))) {
-        ::GlobalFree(block);
-        return nullptr;
-    }
-    return StreamPtr(stream);
-}
 
 std::wstring ExecutableDirectory() {
     std::wstring path(32768, L'\0');
@@ -49,7 +22,7 @@ std::wstring ExecutableDirectory() {
 // An animated image keeps reading frames from its stream, so the stream
 // lives as long as the image.
 struct CJOVSkinManager::CachedImage {
-    StreamPtr stream;
+    skinui::StreamPtr stream;
     std::unique_ptr<Gdiplus::Image> image;
 };
 
@@ -132,7 +105,7 @@ Gdiplus::Image* CJOVSkinManager::GetImage(const std::wstring& name) {
 std::unique_ptr<CJOVSkinManager::CachedImage> CJOVSkinManager::Decode(
     const std::vector<unsigned char>& bytes) const {
     auto cached = std::make_unique<CachedImage>();
-    cached->stream = StreamOver(bytes);
+    cached->stream = skinui::StreamOver(bytes);
     if (!cached->stream) {
         return nullptr;
     }
@@ -154,18 +127,9 @@ std::unique_ptr<CJOVSkinManager::CachedImage> CJOVSkinManager::Decode(
         return cached;
     }
     // Still images become plain ARGB bitmaps, so every draw is a simple blit.
-    auto bitmap = std::make_unique<Gdiplus::Bitmap>(static_cast<INT>(width),
-                                                    static_cast<INT>(height), PixelFormat32bppARGB);
-    if (bitmap->GetLastStatus() != Gdiplus::Ok) {
+    std::unique_ptr<Gdiplus::Bitmap> bitmap = skinui::CopyToArgb(image);
+    if (!bitmap) {
         return nullptr;
-    }
-    {
-        Gdiplus::Graphics graphics(bitmap.get());
-        graphics.SetCompositingMode(Gdiplus::CompositingModeSourceCopy);
-        if (graphics.DrawImage(&image, 0, 0, static_cast<INT>(width), static_cast<INT>(height)) !=
-            Gdiplus::Ok) {
-            return nullptr;
-        }
     }
     auto converted = std::make_unique<CachedImage>();
     converted->image = std::move(bitmap);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "InstallFilesWin.h"
+#include "JOVDraw.h"
 #include "JOVSkinElement.h"
 #include "PackageInstaller.h"
 #include "Sha256.h"
@@ -58,42 +59,13 @@ std::unique_ptr<Gdiplus::Bitmap> LoadPicture(const std::wstring& path) {
         size.QuadPart > (64 << 20)) {
         return nullptr;
     }
-    HGLOBAL block = ::GlobalAlloc(GMEM_MOVEABLE, static_cast<SIZE_T>(size.QuadPart));
-    if (!block) {
-        return nullptr;
-    }
+    std::vector<unsigned char> bytes(static_cast<std::size_t>(size.QuadPart));
     DWORD read = 0;
-    void* bytes = ::GlobalLock(block);
-    const bool ok =
-        bytes && ::ReadFile(file.Get(), bytes, static_cast<DWORD>(size.QuadPart), &read, nullptr) &&
-        read == size.QuadPart;
-    ::GlobalUnlock(block);
-    file.Reset();
-    IStream* raw = nullptr;
-    if (!ok || FAILED(::CreateStreamOnHGlobal(block, TRUE, &raw))) {
-        ::GlobalFree(block);
+    if (!::ReadFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr) ||
+        read != bytes.size()) {
         return nullptr;
     }
-    win::ComPtr<IStream> stream;
-    *stream.Put() = raw;
-    Gdiplus::Bitmap decoded(stream.Get());
-    const UINT width = decoded.GetWidth();
-    const UINT height = decoded.GetHeight();
-    if (decoded.GetLastStatus() != Gdiplus::Ok || width == 0 || height == 0) {
-        return nullptr;
-    }
-    auto copy = std::make_unique<Gdiplus::Bitmap>(static_cast<INT>(width), static_cast<INT>(height),
-                                                  PixelFormat32bppARGB);
-    if (copy->GetLastStatus() != Gdiplus::Ok) {
-        return nullptr;
-    }
-    Gdiplus::Graphics graphics(copy.get());
-    graphics.SetCompositingMode(Gdiplus::CompositingModeSourceCopy);
-    if (graphics.DrawImage(&decoded, 0, 0, static_cast<INT>(width), static_cast<INT>(height)) !=
-        Gdiplus::Ok) {
-        return nullptr;
-    }
-    return copy;
+    return skinui::DecodePicture(bytes);
 }
 
 }  // namespace

@@ -11,57 +11,53 @@ import sys
 from pathlib import Path
 
 
-def _gauge(size, bg, fg, needle):
-    """A round speed gauge on a rounded square: returns rows of RGBA."""
+def _rounded_square(size, bg, mark):
+    """Rows of RGBA: a rounded square of colour bg, with mark(x, y, c)
+    giving the colour of a pixel inside it (None keeps bg)."""
     px = [[(0, 0, 0, 0)] * size for _ in range(size)]
     r_corner = size * 0.22
     c = (size - 1) / 2.0
     for y in range(size):
         for x in range(size):
-            # rounded square mask
             dx = max(abs(x - c) - (c - r_corner), 0)
             dy = max(abs(y - c) - (c - r_corner), 0)
             if dx * dx + dy * dy > r_corner * r_corner:
                 continue
-            colour = bg
-            d = math.hypot(x - c, y - c * 1.1)
-            ang = math.degrees(math.atan2(c * 1.1 - y, x - c))
-            ring_out, ring_in = size * 0.40, size * 0.30
-            if ring_in <= d <= ring_out and -20 <= ang <= 200:
-                colour = fg
-            # needle pointing up-right
-            nx, ny = math.cos(math.radians(50)), -math.sin(math.radians(50))
-            t = (x - c) * nx + (y - c * 1.1) * ny
-            perp = abs((x - c) * ny - (y - c * 1.1) * nx)
-            if 0 <= t <= size * 0.36 and perp <= max(size * 0.05, 0.8):
-                colour = needle
-            if d <= size * 0.08:
-                colour = needle
-            px[y][x] = colour
+            px[y][x] = mark(x, y, c) or bg
     return px
+
+
+def _gauge(size, bg, fg, needle):
+    """A round speed gauge on a rounded square: the speed tester."""
+    def mark(x, y, c):
+        colour = None
+        d = math.hypot(x - c, y - c * 1.1)
+        ang = math.degrees(math.atan2(c * 1.1 - y, x - c))
+        ring_out, ring_in = size * 0.40, size * 0.30
+        if ring_in <= d <= ring_out and -20 <= ang <= 200:
+            colour = fg
+        # needle pointing up-right
+        nx, ny = math.cos(math.radians(50)), -math.sin(math.radians(50))
+        t = (x - c) * nx + (y - c * 1.1) * ny
+        perp = abs((x - c) * ny - (y - c * 1.1) * nx)
+        if 0 <= t <= size * 0.36 and perp <= max(size * 0.05, 0.8):
+            colour = needle
+        if d <= size * 0.08:
+            colour = needle
+        return colour
+    return _rounded_square(size, bg, mark)
 
 
 def _arrow(size, bg, fg):
     """A downward arrow into a tray on a rounded square: the updater."""
-    px = [[(0, 0, 0, 0)] * size for _ in range(size)]
-    r_corner = size * 0.22
-    c = (size - 1) / 2.0
-    for y in range(size):
-        for x in range(size):
-            dx = max(abs(x - c) - (c - r_corner), 0)
-            dy = max(abs(y - c) - (c - r_corner), 0)
-            if dx * dx + dy * dy > r_corner * r_corner:
-                continue
-            colour = bg
-            u, v = (x + 0.5) / size, (y + 0.5) / size
-            shaft = abs(u - 0.5) <= 0.09 and 0.16 <= v <= 0.52
-            head = 0.46 <= v <= 0.70 and abs(u - 0.5) <= (0.70 - v) * 1.05
-            tray = (0.76 <= v <= 0.84 and 0.20 <= u <= 0.80) or \
-                   (0.62 <= v <= 0.84 and (0.20 <= u <= 0.28 or 0.72 <= u <= 0.80))
-            if shaft or head or tray:
-                colour = fg
-            px[y][x] = colour
-    return px
+    def mark(x, y, c):
+        u, v = (x + 0.5) / size, (y + 0.5) / size
+        shaft = abs(u - 0.5) <= 0.09 and 0.16 <= v <= 0.52
+        head = 0.46 <= v <= 0.70 and abs(u - 0.5) <= (0.70 - v) * 1.05
+        tray = (0.76 <= v <= 0.84 and 0.20 <= u <= 0.80) or \
+               (0.62 <= v <= 0.84 and (0.20 <= u <= 0.28 or 0.72 <= u <= 0.80))
+        return fg if shaft or head or tray else None
+    return _rounded_square(size, bg, mark)
 
 
 def _dib(px):

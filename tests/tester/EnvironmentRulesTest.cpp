@@ -89,8 +89,8 @@ TEST(LanScan, BaseAndProbeRange) {
         const wchar_t* base;
     } cases[] = {
         {L"192.0.2.23", true, L"192.0.2.0"},
-        {L"10.20.30.1", true, L"10.20.30.0"},
-        {L"172.16.200.254", true, L"172.16.200.0"},  // a /16 network: still its own /24
+        {L"198.51.100.1", true, L"198.51.100.0"},
+        {L"203.0.113.254", true, L"203.0.113.0"},  // the last host: still its own /24
         {L"127.0.0.1", false, nullptr},
         {L"127.0.1.1", false, nullptr},  // Debian's host-name address: loopback too
         {L"", false, nullptr},
@@ -123,7 +123,7 @@ TEST(LanScan, RecordTexts) {
     EXPECT_EQ(FormatMac(mac, 7), L"00:1A:2B:C3:FF:05");
     EXPECT_EQ(FormatMac(mac, 5), L"");
     EXPECT_EQ(FormatMac(nullptr, 6), L"");
-    EXPECT_EQ(FormatIpv4(0xC0A80117u), L"192.168.1.23");
+    EXPECT_EQ(FormatIpv4(0xCB007117u), L"203.0.113.23");
     EXPECT_EQ(FormatIpv4(0), L"0.0.0.0");
     EXPECT_EQ(FormatIpv4(0xFFFFFFFFu), L"255.255.255.255");
 }

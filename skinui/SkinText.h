@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "Utf8.h"
+
 namespace skinui {
 
 // Case is folded for ASCII letters only: skin names, attribute names and
@@ -23,9 +25,7 @@ std::wstring ReplaceAll(std::wstring_view text, std::wstring_view from, std::wst
 // saturate at the int limits.
 int LeadingInt(std::wstring_view text);
 
-// UTF-8 bytes to wide text; invalid sequences become U+FFFD.
-std::wstring Utf8ToWide(std::string_view bytes);
-// Wide text to UTF-8; unpaired surrogates become U+FFFD.
-std::string WideToUtf8(std::wstring_view text);
+using norvix::Utf8ToWide;
+using norvix::WideToUtf8;
 
 }  // namespace skinui

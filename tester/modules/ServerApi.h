@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "Utf8.h"
+
 namespace tester {
 
 // servlet URL + "?do=" + command.
@@ -39,7 +41,7 @@ int ResultCodeFromText(const std::wstring& text);
 // ASCII letters compared without regard to case.
 bool EqualsNoCase(const std::wstring& a, const wchar_t* b);
 
-std::wstring Utf8ToWide(std::string_view bytes);
-std::string WideToUtf8(std::wstring_view text);
+using norvix::Utf8ToWide;
+using norvix::WideToUtf8;
 
 }  // namespace tester

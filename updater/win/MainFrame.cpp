@@ -14,6 +14,7 @@
 #include "PackageInstaller.h"
 #include "Sha256.h"
 #include "UpdaterText.h"
+#include "Utf8.h"
 #include "ZipPlatform.h"
 #include "win/Holders.h"
 
@@ -38,15 +39,6 @@ std::wstring EnvironmentValue(const wchar_t* name) {
     std::wstring value(size, L'\0');
     value.resize(::GetEnvironmentVariableW(name, value.data(), size));
     return value;
-}
-
-std::string ToUtf8(const std::wstring& text) {
-    const int size = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                           nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<std::size_t>(size), '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size,
-                          nullptr, nullptr);
-    return out;
 }
 
 // A decoded copy of a picture file that keeps no handle on the file, so that
@@ -200,7 +192,7 @@ void CMainFrame::SetStatus(const std::wstring& text) {
                                       FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
                                       FILE_ATTRIBUTE_NORMAL, nullptr));
         if (log.Valid()) {
-            const std::string line = ToUtf8(text) + "\n";
+            const std::string line = norvix::WideToUtf8(text) + "\n";
             DWORD written = 0;
             ::WriteFile(log.Get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
         }

@@ -14,11 +14,14 @@ set(NORVIX_FUZZ_SECONDS 10 CACHE STRING "How long ctest runs each fuzzer")
 function(skinui_add_fuzzer name corpus)
   cmake_parse_arguments(F "" "" "SOURCES;LIBS" ${ARGN})
   set(exe ${CMAKE_CURRENT_BINARY_DIR}/${name})
+  # Every target reads text through the shared UTF-8 conversion.
+  set(_text ${PROJECT_SOURCE_DIR}/common/text)
+  list(APPEND F_SOURCES ${_text}/Utf8.cpp)
   add_custom_command(
     OUTPUT ${exe}
     COMMAND ${NORVIX_CLANGXX} -std=c++20 -g -O1 -Wall -Wextra -Werror -DUNICODE -D_UNICODE
             -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
-            -I${_skinui} -isystem ${NORVIX_UTFCPP_INCLUDE}
+            -I${_skinui} -I${_text} -isystem ${NORVIX_UTFCPP_INCLUDE}
             ${F_SOURCES} ${F_LIBS} -o ${exe}
     DEPENDS ${F_SOURCES} ${_skinui_headers}
     COMMENT "Building fuzzer ${name} with clang"

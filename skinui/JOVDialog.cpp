@@ -45,12 +45,6 @@ void FreeBackgroundCache(HDC& cacheDC, HBITMAP& bitmap, HGDIOBJ& old) {
     old = nullptr;
 }
 
-void StartCaptionDrag(HWND wnd, LPARAM clientPoint) {
-    POINT pt{static_cast<short>(LOWORD(clientPoint)), static_cast<short>(HIWORD(clientPoint))};
-    ::ClientToScreen(wnd, &pt);
-    ::PostMessageW(wnd, WM_NCLBUTTONDOWN, HTCAPTION, MAKELPARAM(pt.x, pt.y));
-}
-
 void CenterOverOwner(HWND wnd) {
     RECT self{};
     ::GetWindowRect(wnd, &self);
@@ -227,6 +221,9 @@ void CJOVDialog::Paint() {
 }
 
 LRESULT CJOVDialog::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (LRESULT result = 0; HandleTopLevelCommon(msg, wParam, lParam, {200, 200}, &result)) {
+        return result;
+    }
     switch (msg) {
         case WM_CREATE: {
             DropCaptionAndClip();
@@ -243,31 +240,9 @@ LRESULT CJOVDialog::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
         case WM_PAINT:
             Paint();
             return 0;
-        case WM_ERASEBKGND:
-            return 1;
-        case WM_GETMINMAXINFO: {
-            auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
-            info->ptMaxSize = {
-                ::GetSystemMetrics(SM_CXFULLSCREEN),
-                ::GetSystemMetrics(SM_CYFULLSCREEN) + ::GetSystemMetrics(SM_CYCAPTION)};
-            info->ptMaxPosition = {0, 0};
-            info->ptMinTrackSize = {200, 200};
-            return 0;
-        }
-        case WM_NCCALCSIZE:
         case WM_NCHITTEST:
             return 1;
-        case WM_NCPAINT:
-        case WM_DESTROY:
         case WM_LBUTTONDBLCLK:
-            return 0;
-        case WM_NCACTIVATE:
-            if (!::IsIconic(hwnd_)) {
-                return wParam ? FALSE : TRUE;
-            }
-            break;
-        case WM_LBUTTONDOWN:
-            skinui::StartCaptionDrag(hwnd_, lParam);
             return 0;
         case WM_SYSCOMMAND:
             if ((wParam & 0xFFF0) == SC_CLOSE) {

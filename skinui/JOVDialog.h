@@ -48,7 +48,4 @@ namespace skinui {
 // Centres `wnd` over its owner, or over the work area without an owner or
 // with a minimised one, clamped to the work area.
 void CenterOverOwner(HWND wnd);
-// Lets the window manager move `wnd` as if its caption had been pressed at
-// the client point.
-void StartCaptionDrag(HWND wnd, LPARAM clientPoint);
 }  // namespace skinui

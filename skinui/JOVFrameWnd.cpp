@@ -27,6 +27,12 @@ void CJOVFrameWnd::Paint() {
 }
 
 LRESULT CJOVFrameWnd::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+    // The minimum tracking size is the skin's SIZE.
+    const SIZE minTrack{std::clamp(size_.first, 0, skinui::kMaxSkinCoordinate),
+                        std::clamp(size_.second, 0, skinui::kMaxSkinCoordinate)};
+    if (LRESULT result = 0; HandleTopLevelCommon(msg, wParam, lParam, minTrack, &result)) {
+        return result;
+    }
     switch (msg) {
         case WM_CREATE: {
             DropCaptionAndClip();
@@ -44,20 +50,6 @@ LRESULT CJOVFrameWnd::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
         case WM_PAINT:
             Paint();
             return 0;
-        case WM_ERASEBKGND:
-            return 1;
-        case WM_GETMINMAXINFO: {
-            auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
-            info->ptMaxSize = {
-                ::GetSystemMetrics(SM_CXFULLSCREEN),
-                ::GetSystemMetrics(SM_CYFULLSCREEN) + ::GetSystemMetrics(SM_CYCAPTION)};
-            info->ptMaxPosition = {0, 0};
-            info->ptMinTrackSize = {std::clamp(size_.first, 0, skinui::kMaxSkinCoordinate),
-                                    std::clamp(size_.second, 0, skinui::kMaxSkinCoordinate)};
-            return 0;
-        }
-        case WM_NCCALCSIZE:
-            return 1;
         case WM_NCHITTEST:
             if (resizable_) {
                 RECT r{};
@@ -67,21 +59,10 @@ LRESULT CJOVFrameWnd::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
                                          static_cast<short>(HIWORD(lParam))));
             }
             break;
-        case WM_NCPAINT:
-        case WM_DESTROY:
-            return 0;
-        case WM_NCACTIVATE:
-            if (!::IsIconic(hwnd_)) {
-                return wParam ? FALSE : TRUE;
-            }
-            break;
         case WM_LBUTTONDBLCLK:
             if (resizable_) {
                 ::ShowWindow(hwnd_, ::IsZoomed(hwnd_) ? SW_RESTORE : SW_MAXIMIZE);
             }
-            return 0;
-        case WM_LBUTTONDOWN:
-            skinui::StartCaptionDrag(hwnd_, lParam);
             return 0;
         case WM_SYSCOMMAND:
             if ((wParam & 0xFFF0) == SC_CLOSE) {

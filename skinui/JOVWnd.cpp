@@ -524,6 +524,48 @@ void CJOVWnd::DropCaptionAndClip() {
     ::SetWindowLongPtrW(hwnd_, GWL_STYLE, style);
 }
 
+void skinui::StartCaptionDrag(HWND wnd, LPARAM clientPoint) {
+    POINT pt{static_cast<short>(LOWORD(clientPoint)), static_cast<short>(HIWORD(clientPoint))};
+    ::ClientToScreen(wnd, &pt);
+    ::PostMessageW(wnd, WM_NCLBUTTONDOWN, HTCAPTION, MAKELPARAM(pt.x, pt.y));
+}
+
+bool CJOVWnd::HandleTopLevelCommon(UINT msg, WPARAM wParam, LPARAM lParam, SIZE minTrack,
+                                   LRESULT* result) {
+    switch (msg) {
+        case WM_ERASEBKGND:
+        case WM_NCCALCSIZE:
+            *result = 1;
+            return true;
+        case WM_NCPAINT:
+        case WM_DESTROY:
+            *result = 0;
+            return true;
+        case WM_GETMINMAXINFO: {
+            auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
+            info->ptMaxSize = {
+                ::GetSystemMetrics(SM_CXFULLSCREEN),
+                ::GetSystemMetrics(SM_CYFULLSCREEN) + ::GetSystemMetrics(SM_CYCAPTION)};
+            info->ptMaxPosition = {0, 0};
+            info->ptMinTrackSize = {minTrack.cx, minTrack.cy};
+            *result = 0;
+            return true;
+        }
+        case WM_NCACTIVATE:
+            if (::IsIconic(hwnd_)) {
+                return false;  // default processing
+            }
+            *result = wParam ? FALSE : TRUE;
+            return true;
+        case WM_LBUTTONDOWN:
+            skinui::StartCaptionDrag(hwnd_, lParam);
+            *result = 0;
+            return true;
+        default:
+            return false;
+    }
+}
+
 void CJOVWnd::ReleaseBackground() {
     if (backgroundDC_) {
         ::SelectObject(backgroundDC_, backgroundOldBitmap_);

@@ -39,6 +39,10 @@ struct BackgroundCache {
     BackgroundCache& operator=(const BackgroundCache&) = delete;
     ~BackgroundCache() { FreeBackgroundCache(dc, bitmap, old); }
 };
+
+// Lets the window manager move `wnd` as if its caption had been pressed at
+// the client point.
+void StartCaptionDrag(HWND wnd, LPARAM clientPoint);
 }  // namespace skinui
 
 // Private messages of the engine.
@@ -134,6 +138,12 @@ protected:
     // At WM_CREATE of panes, dialogs and frames: no caption, children and
     // siblings clipped.
     void DropCaptionAndClip();
+    // The messages dialogs and frames answer alike: no background erasing, no
+    // non-client area, activation drawn by the window itself, dragging by the
+    // client area, maximised to the full screen and tracked no smaller than
+    // minTrack. True when msg was one of them, with the answer in *result.
+    bool HandleTopLevelCommon(UINT msg, WPARAM wParam, LPARAM lParam, SIZE minTrack,
+                              LRESULT* result);
     // Stores a copy of `dc` (width × height) as the background lent to children.
     void StoreBackground(HDC dc, int width, int height);
     // Paints a dialog's or frame's client area (colour, background picture

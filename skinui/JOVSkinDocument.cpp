@@ -27,6 +27,27 @@ private:
     wchar_t At(std::size_t i) const { return i < text_.size() ? text_[i] : L'\0'; }
     bool EmptyTagEndAt(std::size_t i) const { return At(i) == L'/' && At(i + 1) == L'>'; }
 
+    // Whether the tag being read stops at the position: ">" opens the
+    // element, "/>" closes it at once (both are passed), and "<" starts
+    // another tag, leaving this one unfinished.
+    bool AtTagBoundary(Stop& stop) {
+        if (At(pos_) == L'>') {
+            ++pos_;
+            stop = Stop::kOpen;
+            return true;
+        }
+        if (EmptyTagEndAt(pos_)) {
+            pos_ += 2;
+            stop = Stop::kEmpty;
+            return true;
+        }
+        if (At(pos_) == L'<') {
+            stop = Stop::kStray;
+            return true;
+        }
+        return false;
+    }
+
     // At a "<".
     void StartTag() {
         if (pos_ + 1 >= text_.size()) {
@@ -66,16 +87,8 @@ private:
                 ++pos_;
                 return ReadAttributes(element);
             }
-            if (c == L'>') {
-                ++pos_;
-                return Stop::kOpen;
-            }
-            if (EmptyTagEndAt(pos_)) {
-                pos_ += 2;
-                return Stop::kEmpty;
-            }
-            if (c == L'<') {
-                return Stop::kStray;
+            if (Stop stop = Stop::kEnd; AtTagBoundary(stop)) {
+                return stop;
             }
             element->name_.push_back(c);
             ++pos_;
@@ -89,16 +102,8 @@ private:
         std::wstring pending;
         while (pos_ < text_.size()) {
             const wchar_t c = text_[pos_];
-            if (c == L'>') {
-                ++pos_;
-                return Stop::kOpen;
-            }
-            if (EmptyTagEndAt(pos_)) {
-                pos_ += 2;
-                return Stop::kEmpty;
-            }
-            if (c == L'<') {
-                return Stop::kStray;
+            if (Stop stop = Stop::kEnd; AtTagBoundary(stop)) {
+                return stop;
             }
             if (c != L'=') {
                 pending.push_back(c);
@@ -132,16 +137,8 @@ private:
                 ++pos_;
                 return Stop::kEnd;
             }
-            if (c == L'>') {
-                ++pos_;
-                return Stop::kOpen;
-            }
-            if (EmptyTagEndAt(pos_)) {
-                pos_ += 2;
-                return Stop::kEmpty;
-            }
-            if (c == L'<') {
-                return Stop::kStray;
+            if (Stop stop = Stop::kEnd; AtTagBoundary(stop)) {
+                return stop;
             }
             if (c == L'\\' && (At(pos_ + 1) == L'n' || At(pos_ + 1) == L'N')) {
                 value.push_back(L'\n');

@@ -21,7 +21,7 @@ sys.path.insert(0, str(REFSERVER_DIR))
 from refserver import (EchoService, Recorder, RefServer, Response, Scenario,  # noqa: E402
                        ScenarioError, Service, load_scenario)
 
-TIMEOUT = 10
+from client import TIMEOUT, HttpClientMixin  # noqa: E402
 KUANDAI = "%E5%AE%BD%E5%B8%A6"  # "宽带" as percent-encoded UTF-8
 
 
@@ -44,7 +44,7 @@ def read_http_response(sock, method="GET"):
     return response.status, response.read()
 
 
-class ServerTest(unittest.TestCase):
+class ServerTest(HttpClientMixin, unittest.TestCase):
     def setUp(self):
         tmp = tempfile.TemporaryDirectory()
         self.addCleanup(tmp.cleanup)
@@ -55,17 +55,6 @@ class ServerTest(unittest.TestCase):
         self.server = RefServer([EchoService(), self.scripted], self.recorder)
         self.server.start()
         self.addCleanup(self.server.stop)
-
-    def connect(self):
-        conn = http.client.HTTPConnection("127.0.0.1", self.server.port, timeout=TIMEOUT)
-        self.addCleanup(conn.close)
-        return conn
-
-    def request(self, method, path, body=None, headers=None):
-        conn = self.connect()
-        conn.request(method, path, body=body, headers=headers or {})
-        response = conn.getresponse()
-        return response, response.read()
 
     def raw_socket(self):
         sock = socket.create_connection(("127.0.0.1", self.server.port), timeout=TIMEOUT)

@@ -24,7 +24,7 @@ from refserver.nodes import TestNodeService, pattern_bytes  # noqa: E402
 from refserver.speedtest import (DEFAULT_COMMANDS, SERVLETS, SpeedTestService,  # noqa: E402
                                  rate_figures)
 
-TIMEOUT = 10
+from client import TIMEOUT, HttpClientMixin  # noqa: E402
 SERVLET_OF = {command: servlet for servlet, commands in SERVLETS.items() for command in commands}
 
 # Per command: the scalar fields and, for a list field, its name and the item
@@ -54,7 +54,7 @@ def child_texts(root):
     return {child.tag: child.text for child in root if len(child) == 0}
 
 
-class ServerFixture(unittest.TestCase):
+class ServerFixture(HttpClientMixin, unittest.TestCase):
     """A server with the speed-test service and the test nodes."""
 
     def start(self, scenario=None):
@@ -64,17 +64,6 @@ class ServerFixture(unittest.TestCase):
         self.server.start()
         self.addCleanup(self.server.stop)
         return self.server
-
-    def connect(self):
-        conn = http.client.HTTPConnection("127.0.0.1", self.server.port, timeout=TIMEOUT)
-        self.addCleanup(conn.close)
-        return conn
-
-    def request(self, method, path, body=None, headers=None):
-        conn = self.connect()
-        conn.request(method, path, body=body, headers=headers or {})
-        response = conn.getresponse()
-        return response, response.read()
 
     def command(self, command, body=b"", path="testspeed/"):
         headers = {"Content-Type": "application/x-www-form-urlencoded;Charset=UTF-8"}

@@ -21,6 +21,14 @@ cmake --build --preset windows
 
 mkdir -p build
 status=0
+# Configuring again must leave the build up to date: generated files are
+# written only when their content changes, so nothing is relinked.
+cmake --preset windows >/dev/null
+if ! ninja -C build/windows -n | grep -q '^ninja: no work to do'; then
+  echo "test.sh: configuring again left work for the build:" >&2
+  ninja -C build/windows -n | head -20 >&2
+  status=1
+fi
 ctest --preset native 2>&1 | tee build/ctest-native.log || status=1
 ctest --preset windows 2>&1 | tee build/ctest-windows.log || status=1
 

@@ -7,7 +7,8 @@
 #   - an Xvfb display on a free number when $DISPLAY is unset.
 # Run as a command, "scripts/wine-env.sh init" only prepares the prefix.
 # Only what this script started is stopped: its Xvfb by pid, and the
-# wineserver of its own prefix.
+# wineserver of its own prefix when it started it (a server that was already
+# running, e.g. from a session by hand, is used and left running).
 
 NORVIX_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 export WINEPREFIX="${NORVIX_WINEPREFIX:-$NORVIX_ROOT/build/wineprefix}"
@@ -118,12 +119,32 @@ norvix_wine_start() {
   # Start the prefix's server and background services now, detached from
   # our output: services started by a test program would inherit its
   # standard handles and keep the caller's pipes open after it ends.
-  wineserver -p >/dev/null 2>&1 </dev/null
+  # A server of this prefix that is already running (a session by hand, see
+  # the README) is used as it is and left running by norvix_wine_stop.
+  local rc=0
+  wineserver -p >/dev/null 2>&1 </dev/null || rc=$?
+  case "$rc" in
+    0) NORVIX_WINESERVER_OWNED=1 ;;
+    # Exit code 2: another server holds the prefix's lock.
+    2)
+      echo "wine-env: using the Wine server already running for $WINEPREFIX" >&2
+      NORVIX_WINESERVER_OWNED=0
+      ;;
+    *)
+      echo "wine-env: wineserver failed with exit code $rc for $WINEPREFIX" >&2
+      return 1
+      ;;
+  esac
   wine wineboot >/dev/null 2>&1 </dev/null || true
 }
 
+# Stops what norvix_wine_start started: the prefix's server (and with it
+# the programs of this run) only when it started that server, and its Xvfb.
 norvix_wine_stop() {
-  wineserver -k >/dev/null 2>&1 || true
+  if [[ "${NORVIX_WINESERVER_OWNED:-0}" == 1 ]]; then
+    wineserver -k >/dev/null 2>&1 || true
+  fi
+  unset NORVIX_WINESERVER_OWNED
   if [[ -n "${NORVIX_XVFB_PID:-}" ]]; then
     kill "$NORVIX_XVFB_PID" 2>/dev/null || true
     wait "$NORVIX_XVFB_PID" 2>/dev/null || true

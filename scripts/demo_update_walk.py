@@ -61,9 +61,9 @@ def main():
             raise SystemExit("update.exe did not open its splash")
         for i in range(5):
             shot = OUT / f"update-splash-{i + 1}.png"
-            code, text = driver.run("text", "--title", h.UPDATER_TITLE, "--name", "STATIC_MSG",
-                                    "--timeout", "2000")
-            if code != 0 or not driver.screenshot(h.UPDATER_TITLE, shot):
+            # The caption is the status line the picture shows.
+            text = driver.screenshot_with_text(h.UPDATER_TITLE, shot, "STATIC_MSG")
+            if text is None:
                 break
             summary.append(f"splash {shot.relative_to(ROOT)}: {text}")
             time.sleep(1.2)

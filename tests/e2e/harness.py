@@ -159,6 +159,14 @@ class UiDriver:
         code, _ = self.run("screenshot", "--title", title, "--out", win_path(path))
         return code == 0
 
+    def screenshot_with_text(self, title, path, name):
+        """Saves a screenshot and returns the text of the child `name` as the
+        picture shows it (None when either failed)."""
+        Path(path).parent.mkdir(parents=True, exist_ok=True)
+        code, out = self.run("screenshot", "--title", title, "--out", win_path(path),
+                             "--name", name)
+        return json.loads(out)["text"] if code == 0 and out else None
+
     def command(self, name, title, *extra):
         code, _ = self.run(name, "--title", title, *extra)
         return code == 0

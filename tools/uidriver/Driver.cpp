@@ -314,7 +314,32 @@ void Driver::WaitGone() {
 
 void Driver::Screenshot() {
     const HWND hwnd = RequireWindow();
-    const ScreenshotInfo info = SaveWindowScreenshot(hwnd, options_.outPath);
+    if (options_.child.by == ChildBy::None) {
+        PrintLine(ScreenshotJson(hwnd, SaveWindowScreenshot(hwnd, options_.outPath)).Str());
+        return;
+    }
+    // The picture is drawn by the window itself (WM_PRINT) between the two
+    // reads: when they agree, the picture shows that text. A text that moves
+    // on meanwhile (a progress line) gets another picture.
+    const HWND child = RequireTarget(hwnd);
+    constexpr int kAttempts = 10;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        const auto before = QueryText(child, AnswerTimeoutMs());
+        const ScreenshotInfo info = SaveWindowScreenshot(hwnd, options_.outPath);
+        const auto after = QueryText(child, AnswerTimeoutMs());
+        if (!before || !after) {
+            throw Failure{HexText(child) + L" did not answer WM_GETTEXT"};
+        }
+        if (*before == *after) {
+            PrintLine(ScreenshotJson(hwnd, info).Text("text", *after).Str());
+            return;
+        }
+    }
+    throw Failure{L"the text of " + HexText(child) + L" changed during each of " +
+                  std::to_wstring(kAttempts) + L" screenshots"};
+}
+
+JsonObject Driver::ScreenshotJson(HWND hwnd, const ScreenshotInfo& info) const {
     JsonObject json;
     json.Handle("hwnd", HandleValue(hwnd))
         .Text("out", options_.outPath)
@@ -322,7 +347,7 @@ void Driver::Screenshot() {
         .Number("height", info.height)
         .Text("method", info.method)
         .Bool("blank", info.blank);
-    PrintLine(json.Str());
+    return json;
 }
 
 void Driver::ShowAndPrint(int showCommand) {

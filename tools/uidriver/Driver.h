@@ -1,7 +1,9 @@
 // Carries out one uidriver command against a window of another process.
 #pragma once
 
+#include "Json.h"
 #include "Options.h"
+#include "Screenshot.h"
 #include "WindowLookup.h"
 
 #include <windows.h>
@@ -30,6 +32,7 @@ private:
     void WaitText();
     void WaitGone();
     void Screenshot();
+    JsonObject ScreenshotJson(HWND hwnd, const ScreenshotInfo& info) const;
     void ShowAndPrint(int showCommand);
     void Activate();
     void Key();

@@ -68,7 +68,9 @@ constexpr std::array<CommandInfo, 14> kKnownCommands{{
     // Here --text is the text waited for, not a child selector.
     {L"wait-text", Command::WaitText, kText | kContains, kText, false},
     {L"wait-gone", Command::WaitGone, 0, 0, false},
-    {L"screenshot", Command::Screenshot, kOut, kOut, false},
+    // With a child selector the screenshot is taken again until that child's
+    // text is the same before and after it, and the text is printed.
+    {L"screenshot", Command::Screenshot, kChildOptions | kOut, kOut, false},
     {L"close", Command::Close, 0, 0, false},
     {L"minimize", Command::Minimize, 0, 0, false},
     {L"restore", Command::Restore, 0, 0, false},
@@ -349,7 +351,8 @@ COMMANDS:
                                 wait until the window or a descendant has
                                 this text (or, with --contains, contains it)
   wait-gone                     wait until the window no longer exists
-  screenshot --out FILE.png     save a PNG picture of the window
+  screenshot --out FILE.png     save a PNG picture of the window; with a child
+                                selector, also the child's text as shown in it
   close | minimize | restore | activate
   key [CHILD] --vk N [--alt]    post key down and up for virtual-key N (with Alt held: system keys)
 

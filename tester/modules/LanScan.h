@@ -16,9 +16,9 @@
 #include "modules/EnvironmentRules.h"
 #include "modules/LanProber.h"
 #include "modules/Module.h"
-#include "modules/ReadWriteSpinLock.h"
-#include "modules/ThreadLock.h"
-#include "modules/WinThread.h"
+#include "base/ReadWriteSpinLock.h"
+#include "base/ThreadLock.h"
+#include "base/WinThread.h"
 
 class CLanScan;
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "modules/ThreadLock.h"
+#include "base/ThreadLock.h"
 #include "net/DataStream.h"
 #include "net/HttpApi.h"
 #include "net/HttpCore.h"

@@ -1,4 +1,4 @@
-#include "modules/ThreadRun.h"
+#include "base/ThreadRun.h"
 
 CThreadRun::~CThreadRun() {
     Stop();

@@ -9,15 +9,8 @@ CSendArpThread::~CSendArpThread() {
 }
 
 int CSendArpThread::InitInstance() {
-    if (CLanScan* scan = currentScan_.load()) {
-        scan->ProbeTarget(target_);
-    }
+    scan_.ProbeTarget(target_);
     return 0;
-}
-
-std::atomic<CLanScan*>& CLanScan::CurrentScan() {
-    static std::atomic<CLanScan*> current{nullptr};
-    return current;
 }
 
 CLanScan::CLanScan() : CLanScan(nullptr) {}
@@ -26,7 +19,6 @@ CLanScan::CLanScan(std::unique_ptr<ILanProber> prober) {
     WSADATA data;
     winsock_ = ::WSAStartup(MAKEWORD(2, 2), &data) == 0;
     prober_ = prober ? std::move(prober) : CreateLanProber();
-    CurrentScan().store(this);
 }
 
 CLanScan::~CLanScan() {
@@ -36,8 +28,6 @@ CLanScan::~CLanScan() {
     if (winsock_) {
         ::WSACleanup();
     }
-    CLanScan* self = this;
-    CurrentScan().compare_exchange_strong(self, nullptr);
 }
 
 bool CLanScan::IsScanning() const {
@@ -73,7 +63,7 @@ std::wstring CLanScan::GetRequestUrl() {
     }
     probes_.reserve(254);
     for (std::uint32_t target : envrules::LanProbeTargets(*base)) {
-        auto probe = std::make_unique<CSendArpThread>(target, CurrentScan());
+        auto probe = std::make_unique<CSendArpThread>(target, *this);
         if (probe->CreateThread()) {
             probes_.push_back(std::move(probe));
         }

@@ -16,18 +16,18 @@
 #include "modules/EnvironmentRules.h"
 #include "modules/LanProber.h"
 #include "modules/Module.h"
-#include "modules/ReadWriteSpinLock.h"
-#include "modules/ThreadLock.h"
-#include "modules/WinThread.h"
+#include "base/ReadWriteSpinLock.h"
+#include "base/ThreadLock.h"
+#include "base/WinThread.h"
 
 class CLanScan;
 
-// One probe: asks one target and, when it answers, adds it to the current
-// scan. The probe runs in InitInstance, which returns 0, so Run never runs.
+// One probe: asks one target and, when it answers, adds it to the scan that
+// started it. The probe runs in InitInstance, which returns 0, so Run never
+// runs.
 class CSendArpThread : public Utils::CWinThread {
 public:
-    CSendArpThread(std::uint32_t target, std::atomic<CLanScan*>& currentScan)
-        : target_(target), currentScan_(currentScan) {}
+    CSendArpThread(std::uint32_t target, CLanScan& scan) : target_(target), scan_(scan) {}
     // Waits for the probe to end, however long the system takes to answer.
     ~CSendArpThread() override;
     int InitInstance() override;
@@ -36,7 +36,7 @@ public:
 
 private:
     std::uint32_t target_;
-    std::atomic<CLanScan*>& currentScan_;
+    CLanScan& scan_;
 };
 
 class CLanScan : public IThreadModule {
@@ -66,9 +66,6 @@ public:
     bool IsScanning() const;
     // Blocks until every probe has ended.
     void WaitForProbes();
-
-    // The scan that probe threads report to (null when there is none).
-    static std::atomic<CLanScan*>& CurrentScan();
 
 private:
     friend class CSendArpThread;

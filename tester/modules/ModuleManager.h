@@ -11,7 +11,7 @@
 #include "modules/EventResponser.h"
 #include "modules/Module.h"
 #include "modules/ModuleFactory.h"
-#include "modules/ThreadLock.h"
+#include "base/ThreadLock.h"
 #include "net/HttpCommunicate.h"
 
 class CModuleManager : public Utils::IHttpObserver {

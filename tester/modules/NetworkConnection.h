@@ -15,8 +15,8 @@
 
 #include "modules/EnvironmentRules.h"
 #include "modules/Module.h"
-#include "modules/PeriodicThread.h"
-#include "modules/ReadWriteSpinLock.h"
+#include "base/PeriodicThread.h"
+#include "base/ReadWriteSpinLock.h"
 
 struct NetworkProgram {
     std::wstring name;  // executable file name; empty when the process is gone

@@ -15,8 +15,8 @@
 
 #include "modules/EnvironmentRules.h"
 #include "modules/Module.h"
-#include "modules/PeriodicThread.h"
-#include "modules/ThreadLock.h"
+#include "base/PeriodicThread.h"
+#include "base/ThreadLock.h"
 
 class CSpeedBackground : public IThreadModule {
 public:

@@ -110,29 +110,28 @@ CHttpCommunicate::CHttpCommunicate(const std::wstring& verb, const std::wstring&
 
 CHttpCommunicate::~CHttpCommunicate() {
     CloseHandles();
-    if (stopEvent_) {
-        ::CloseHandle(stopEvent_);
-    }
 }
 
 void CHttpCommunicate::CrackUrl() {
     HttpApi& api = CrackApi();
-    std::size_t extraSize = std::max<std::size_t>(260, url_.size() * 2);
-    std::vector<wchar_t> scheme(260), host(260), path(260), user(260), pass(260), extra(extraSize);
+    // Every part fits in the length of the whole URL (decoding escapes only
+    // shortens a part), so no part of a long URL is cut or refused.
+    const DWORD size = static_cast<DWORD>(url_.size() + 1);
+    std::vector<wchar_t> scheme(size), host(size), path(size), user(size), pass(size), extra(size);
     URL_COMPONENTSW parts{};
     parts.dwStructSize = sizeof(parts);
     parts.lpszScheme = scheme.data();
-    parts.dwSchemeLength = 260;
+    parts.dwSchemeLength = size;
     parts.lpszHostName = host.data();
-    parts.dwHostNameLength = 260;
+    parts.dwHostNameLength = size;
     parts.lpszUrlPath = path.data();
-    parts.dwUrlPathLength = 260;
+    parts.dwUrlPathLength = size;
     parts.lpszUserName = user.data();
-    parts.dwUserNameLength = 260;
+    parts.dwUserNameLength = size;
     parts.lpszPassword = pass.data();
-    parts.dwPasswordLength = 260;
+    parts.dwPasswordLength = size;
     parts.lpszExtraInfo = extra.data();
-    parts.dwExtraInfoLength = static_cast<DWORD>(extraSize);
+    parts.dwExtraInfoLength = size;
     constexpr DWORD kEscape = 0x80000000;  // ICU_ESCAPE
     BOOL ok = FALSE;
     if (api.WinHttpCrackUrl) {
@@ -193,7 +192,6 @@ void CHttpCommunicate::RunThread() {
             // Checked without waiting: a stop is seen between two reads, and
             // reading is not slowed down.
             if (stopRequested_.load(std::memory_order_acquire)) {
-                CloseHandles();
                 step = HTTP_STEP_FAILED;
                 break;
             }
@@ -204,26 +202,30 @@ void CHttpCommunicate::RunThread() {
         CloseHandles();
         ReportEnd(step);
     }
-    CHttpManager* manager = manager_;
-    manager->Remove(this);
+    std::shared_ptr<HttpRequestList> list = list_;
+    list->Remove(this);
     delete this;
 }
 
+bool CHttpCommunicate::ObserverReachable() const {
+    return observer_ && !gate_->closed && !stopRequested_.load(std::memory_order_acquire);
+}
+
 void CHttpCommunicate::ReportProgress(int step) {
-    std::lock_guard<std::mutex> lock(callbackMutex_);
-    if (observer_) {
+    std::lock_guard<std::mutex> lock(gate_->mutex);
+    if (ObserverReachable()) {
         observer_->OnHttpProgress(this, step);
     }
 }
 
 void CHttpCommunicate::ReportEnd(int step) {
-    std::lock_guard<std::mutex> lock(callbackMutex_);
-    if (!observer_) {
+    std::lock_guard<std::mutex> lock(gate_->mutex);
+    if (!ObserverReachable()) {
         return;
     }
     int handled = step == HTTP_STEP_COMPLETED ? observer_->OnHttpCompleted(this, tag_)
                                               : observer_->OnHttpFailed(this, tag_);
-    if (handled == 0 && observer_) {
+    if (handled == 0) {
         observer_->OnHttpProgress(this, step);
     }
 }
@@ -233,17 +235,36 @@ int CHttpCommunicate::Fail() {
     return HTTP_STEP_FAILED;
 }
 
-void CHttpCommunicate::CloseHandles() {
-    for (void** h : {&request_, &connection_, &session_}) {
-        if (*h) {
-            if (api_.useWinHttp) {
-                api_.WinHttpCloseHandle(*h);
-            } else {
-                api_.InternetCloseHandle(*h);
-            }
-            *h = nullptr;
-        }
+void CHttpCommunicate::CloseInternetHandle(void* handle) {
+    if (api_.useWinHttp) {
+        api_.WinHttpCloseHandle(handle);
+    } else {
+        api_.InternetCloseHandle(handle);
     }
+}
+
+bool CHttpCommunicate::Adopt(void* handle) {
+    std::lock_guard<std::mutex> lock(handleMutex_);
+    if (stopRequested_.load(std::memory_order_acquire)) {
+        CloseInternetHandle(handle);
+        return false;
+    }
+    openHandles_.push_back(handle);
+    return true;
+}
+
+void CHttpCommunicate::CloseHandles() {
+    std::lock_guard<std::mutex> lock(handleMutex_);
+    // The request handle first: it is the one a blocked call waits on.
+    for (auto it = openHandles_.rbegin(); it != openHandles_.rend(); ++it) {
+        CloseInternetHandle(*it);
+    }
+    openHandles_.clear();
+}
+
+void CHttpCommunicate::Stop() {
+    stopRequested_.store(true, std::memory_order_release);
+    CloseHandles();
 }
 
 int CHttpCommunicate::RunStep(int step) {
@@ -307,7 +328,7 @@ int CHttpCommunicate::StepSession() {
         access == 3 && !proxy_.proxyList.empty() ? proxy_.proxyList.c_str() : nullptr;
     if (api_.useWinHttp) {
         session_ = api_.WinHttpOpen(userAgent_.c_str(), access, proxyName, nullptr, 0);
-        if (!session_) {
+        if (!session_ || !Adopt(session_)) {
             return Fail();
         }
         if (!api_.WinHttpSetTimeouts(session_, resolveTimeout_, connectTimeout_, sendTimeout_,
@@ -316,7 +337,7 @@ int CHttpCommunicate::StepSession() {
         }
     } else {
         session_ = api_.InternetOpenW(userAgent_.c_str(), access, proxyName, nullptr, 0);
-        if (!session_) {
+        if (!session_ || !Adopt(session_)) {
             return Fail();
         }
         // The same time-outs as over WinHTTP, so a silent server ends the
@@ -342,7 +363,7 @@ int CHttpCommunicate::StepConnect() {
         connection_ = api_.InternetConnectW(session_, hostName_.c_str(), port_, nullptr, nullptr,
                                             INTERNET_SERVICE_HTTP, 0, 0);
     }
-    return connection_ ? HTTP_STEP_OPEN_REQUEST : Fail();
+    return connection_ && Adopt(connection_) ? HTTP_STEP_OPEN_REQUEST : Fail();
 }
 
 int CHttpCommunicate::StepOpenRequest() {
@@ -371,7 +392,7 @@ int CHttpCommunicate::StepOpenRequest() {
             SetWinInetTimeouts(request_);
         }
     }
-    return request_ ? HTTP_STEP_SEND : Fail();
+    return request_ && Adopt(request_) ? HTTP_STEP_SEND : Fail();
 }
 
 int CHttpCommunicate::StepSend() {
@@ -522,13 +543,23 @@ int CHttpCommunicate::StepPrepareBody() {
         contentLength_ = 0;
     } else {
         text.clear();
-        QueryHeaderText(HTTP_QUERY_CONTENT_LENGTH, &text);
-        contentLength_ = ContentLengthFromText(text);
-        if (contentLength_ == 0) {
+        std::optional<std::uint64_t> length;
+        if (QueryHeaderText(HTTP_QUERY_CONTENT_LENGTH, &text)) {
+            length = ContentLengthFromText(text);
+        }
+        // Without a usable length the body ends where the server closes the
+        // connection (HTTP/1.1), so it is read to that end.
+        closeDelimited_ = !length;
+        contentLength_ = length.value_or(0);
+        if (length && *length == 0) {
             return HTTP_STEP_COMPLETED;
         }
     }
     sink_ = discardBody_ ? nullptr : &responseBody_;
+    if (sink_ && contentLength_ > kMaxTextReplyBytes) {
+        lastError_ = ERROR_FILE_TOO_LARGE;
+        return HTTP_STEP_FAILED;
+    }
     std::uint32_t now = TickNow();
     progressGate_.Restart(now);
     std::lock_guard<std::mutex> lock(progressMutex_);
@@ -555,6 +586,10 @@ int CHttpCommunicate::StepRead() {
     if (got == 0) {
         return HTTP_STEP_FINISH;
     }
+    if (sink_ && bytesReceived_ + got > kMaxTextReplyBytes) {
+        lastError_ = ERROR_FILE_TOO_LARGE;
+        return HTTP_STEP_FAILED;
+    }
     if (sink_ && !sink_->Write(readBuffer_.Data(), got, nullptr)) {
         lastError_ = ERROR_NOT_ENOUGH_MEMORY;
         return HTTP_STEP_FINISH;
@@ -576,14 +611,19 @@ int CHttpCommunicate::StepFinish() {
         std::lock_guard<std::mutex> lock(progressMutex_);
         download_.Finish(TickNow());
     }
-    if (chunked_) {
-        contentLength_ = static_cast<std::uint32_t>(bytesReceived_);
+    if (chunked_ || closeDelimited_) {
+        contentLength_ = bytesReceived_;
     }
     ReportProgress(HTTP_STEP_FINISH);
     return HTTP_STEP_COMPLETED;
 }
 
 // ---------------------------------------------------------------- manager
+
+void HttpRequestList::Remove(CHttpCommunicate* request) {
+    ScopedLock guard(lock);
+    running.remove(request);
+}
 
 CHttpManager::~CHttpManager() {
     StopAll();
@@ -596,101 +636,71 @@ bool CHttpManager::AddRequest(CHttpCommunicate* request) {
     if (request->userAgent_.empty()) {
         request->userAgent_ = userAgent_;
     }
-    request->manager_ = this;
-    request->stopEvent_ = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    ScopedLock lock(lock_);
+    request->list_ = list_;
+    ScopedLock lock(list_->lock);
     // Threads that have ended are forgotten here, so the list stays short.
-    threads_.erase(std::remove_if(threads_.begin(), threads_.end(),
-                                  [](HANDLE h) {
-                                      if (::WaitForSingleObject(h, 0) == WAIT_OBJECT_0) {
-                                          ::CloseHandle(h);
-                                          return true;
-                                      }
-                                      return false;
-                                  }),
-                   threads_.end());
-    if (!request->stopEvent_) {
-        delete request;
-        return false;
-    }
+    auto& threads = list_->threads;
+    threads.erase(std::remove_if(threads.begin(), threads.end(),
+                                 [](const win::Handle& h) {
+                                     return ::WaitForSingleObject(h.Get(), 0) == WAIT_OBJECT_0;
+                                 }),
+                  threads.end());
     // Listed before its thread starts, so a manager destroyed right now
     // still finds and stops it.
-    running_.push_back(request);
-    request->thread_ = ::CreateThread(nullptr, 0, &CHttpCommunicate::ThreadProc, request,
-                                      CREATE_SUSPENDED, nullptr);
-    if (!request->thread_) {
-        running_.remove(request);
+    list_->running.push_back(request);
+    win::Handle thread(::CreateThread(nullptr, 0, &CHttpCommunicate::ThreadProc, request,
+                                      CREATE_SUSPENDED, nullptr));
+    if (!thread.Valid()) {
+        list_->running.remove(request);
         delete request;
         return false;
     }
-    HANDLE mine = nullptr;
-    ::DuplicateHandle(::GetCurrentProcess(), request->thread_, ::GetCurrentProcess(), &mine, 0,
-                      FALSE, DUPLICATE_SAME_ACCESS);
-    if (mine) {
-        threads_.push_back(mine);
-    }
-    ::ResumeThread(request->thread_);
+    ::ResumeThread(thread.Get());
+    threads.push_back(std::move(thread));
     return true;
 }
 
-void CHttpManager::Remove(CHttpCommunicate* request) {
-    ScopedLock lock(lock_);
-    running_.remove(request);
-    if (request->thread_) {
-        ::CloseHandle(request->thread_);
-        request->thread_ = nullptr;
-    }
-}
-
 std::optional<HttpProgressState> CHttpManager::GetActiveProgress(const CHttpCommunicate* request) {
-    ScopedLock lock(lock_);
-    if (std::find(running_.begin(), running_.end(), request) == running_.end()) {
+    ScopedLock lock(list_->lock);
+    const auto& running = list_->running;
+    if (std::find(running.begin(), running.end(), request) == running.end()) {
         return std::nullopt;
     }
     return request->GetDownloadProgress();
 }
 
 std::size_t CHttpManager::RunningCount() {
-    ScopedLock lock(lock_);
-    return running_.size();
+    ScopedLock lock(list_->lock);
+    return list_->running.size();
 }
 
 void CHttpManager::StopAll() {
-    // Cut every running request from its observer and signal it. A request in
-    // the middle of a callback is waited for (without holding the manager's
-    // lock, so an observer may still call GetActiveProgress meanwhile).
-    for (;;) {
-        bool pending = false;
-        {
-            ScopedLock lock(lock_);
-            for (CHttpCommunicate* request : running_) {
-                if (!request->observer_ &&
-                    ::WaitForSingleObject(request->stopEvent_, 0) == WAIT_OBJECT_0) {
-                    continue;
-                }
-                std::unique_lock<std::mutex> callback(request->callbackMutex_, std::try_to_lock);
-                if (!callback.owns_lock()) {
-                    pending = true;
-                    continue;
-                }
-                request->observer_ = nullptr;
-                request->stopRequested_.store(true, std::memory_order_release);
-                ::SetEvent(request->stopEvent_);
-            }
-        }
-        if (!pending) {
-            break;
-        }
-        ::Sleep(1);
-    }
-    std::vector<HANDLE> threads;
+    std::vector<std::shared_ptr<HttpCallbackGate>> gates;
+    std::vector<win::Handle> threads;
     {
-        ScopedLock lock(lock_);
-        threads.swap(threads_);
+        ScopedLock lock(list_->lock);
+        for (CHttpCommunicate* request : list_->running) {
+            request->Stop();
+            gates.push_back(request->gate_);
+        }
+        threads.swap(list_->threads);
     }
-    for (HANDLE h : threads) {
-        ::WaitForSingleObject(h, INFINITE);
-        ::CloseHandle(h);
+    // Cut every request from its observer; a callback in progress finishes
+    // first. The list's lock is not held here, so an observer may still call
+    // GetActiveProgress meanwhile.
+    for (const auto& gate : gates) {
+        std::lock_guard<std::mutex> lock(gate->mutex);
+        gate->closed = true;
+    }
+    DWORD start = ::GetTickCount();
+    for (win::Handle& thread : threads) {
+        DWORD spent = ::GetTickCount() - start;
+        DWORD left = spent < kStopWaitMs ? kStopWaitMs - spent : 0;
+        if (::WaitForSingleObject(thread.Get(), left) != WAIT_OBJECT_0) {
+            // Still blocked in the HTTP stack: the list keeps its handle.
+            ScopedLock lock(list_->lock);
+            list_->threads.push_back(std::move(thread));
+        }
     }
 }
 

@@ -8,20 +8,44 @@
 #include <cstdint>
 #include <list>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "modules/ThreadLock.h"
+#include "base/ThreadLock.h"
 #include "net/DataStream.h"
 #include "net/HttpApi.h"
 #include "net/HttpCore.h"
+#include "win/Holders.h"
 
 namespace Utils {
 
 class CHttpCommunicate;
 class CHttpManager;
+
+// What a manager shares with its request threads: the running requests and
+// the threads' handles. A request thread that a stop could not wake (a call
+// blocked inside the HTTP stack until its time-out) keeps it alive after the
+// manager is gone, so it never touches freed memory.
+struct HttpRequestList {
+    ThreadLock lock;
+    std::list<CHttpCommunicate*> running;
+    // The one owner of every request thread's handle, kept until the thread
+    // is known to have ended.
+    std::vector<win::Handle> threads;
+
+    void Remove(CHttpCommunicate* request);
+};
+
+// Opens and closes a request's way to its observer. Shared, so a stop can
+// wait for a callback in progress even while the request ends and frees
+// itself.
+struct HttpCallbackGate {
+    std::mutex mutex;
+    bool closed = false;
+};
 
 // Steps of a request as reported to observers.
 enum HttpStep : int {
@@ -137,7 +161,9 @@ public:
     const CMemBuffer& GetResponseBody() const { return responseBody_; }
     bool HasAcceptRanges() const { return acceptRanges_; }
     bool IsChunked() const { return chunked_; }
-    std::uint32_t GetContentLength() const { return contentLength_; }
+    // The declared length; for a chunked body or one that ends with the
+    // connection, the length received once the body is complete.
+    std::uint64_t GetContentLength() const { return contentLength_; }
     std::uint64_t GetBytesReceived() const { return bytesReceived_; }
     DWORD GetSystemError() const { return lastError_; }
     bool UsedWinHttp() const { return api_.useWinHttp; }
@@ -162,11 +188,21 @@ private:
     int StepPrepareBody();
     int StepRead();
     int StepFinish();
+    // Keeps a handle the request thread has just opened, unless the request
+    // is stopping: then the handle is closed and false returned.
+    bool Adopt(void* handle);
+    void CloseInternetHandle(void* handle);
+    // Closes every handle still open. Called by the request thread at its
+    // end and by a stop: closing makes a call blocked on a handle return.
     void CloseHandles();
+    void Stop();
     void SetWinInetTimeouts(void* handle);
     bool QueryHeaderText(DWORD query, std::wstring* text);
     bool QueryHeaderNumber(DWORD query, DWORD* value);
     int Fail();
+    // No callback starts once the request is stopping or cut off; called
+    // under the gate's lock.
+    bool ObserverReachable() const;
     void ReportProgress(int step);
     void ReportEnd(int step);
     void CrackUrl();
@@ -193,7 +229,8 @@ private:
     DWORD statusCode_ = 0;
     bool acceptRanges_ = false;
     bool chunked_ = false;
-    std::uint32_t contentLength_ = 0;
+    bool closeDelimited_ = false;
+    std::uint64_t contentLength_ = 0;
     std::uint64_t bytesReceived_ = 0;
     CMemBuffer responseBody_{CMemBuffer::kDefaultCapacity};
     HeaderMap responseHeaders_;
@@ -205,23 +242,25 @@ private:
     int sendTimeout_ = 3000;
     int receiveTimeout_ = 6000;
     std::uint32_t progressInterval_ = 1000;
-    CHttpManager* manager_ = nullptr;
+    std::shared_ptr<HttpRequestList> list_;
+    std::shared_ptr<HttpCallbackGate> gate_ = std::make_shared<HttpCallbackGate>();
     std::atomic<int> step_{0};
-    HANDLE thread_ = nullptr;
-    HANDLE stopEvent_ = nullptr;
-    // Mirrors the stop event for the read loop: under Wine every wait on an
-    // event is a round trip to the server, which halves the read rate.
+    // Checked between steps and reads. A flag, not an event: under Wine every
+    // wait on an event is a round trip to the server, which halves the read
+    // rate.
     std::atomic<bool> stopRequested_{false};
+    // The request thread's handles, used by its steps without a lock.
     void* session_ = nullptr;
     void* connection_ = nullptr;
     void* request_ = nullptr;
+    // The same handles while they are open, in opening order; whoever comes
+    // first (the request thread at its end, or a stop) closes them.
+    std::mutex handleMutex_;
+    std::vector<void*> openHandles_;
     ProgressGate progressGate_;
     CMemBuffer readBuffer_{kReadBufferSize};
     CMemBuffer* sink_ = nullptr;
     HttpApi api_;
-    // Held while an observer is called and while the manager cuts the
-    // request from its observer, so no callback starts after the cut.
-    std::mutex callbackMutex_;
     // Guards the progress records, read by GetActiveProgress.
     mutable std::mutex progressMutex_;
 };
@@ -243,22 +282,23 @@ public:
     bool AddRequest(CHttpCommunicate* request);
     // The download progress of a request that is still running.
     std::optional<HttpProgressState> GetActiveProgress(const CHttpCommunicate* request);
-    // Cuts every running request from its observer, stops it and waits for
-    // all request threads; the manager stays usable afterwards.
+    // Cuts every running request from its observer, closes its handles (so
+    // a connect, send or receive blocked on them returns at once) and waits
+    // for all request threads; the manager stays usable afterwards.
     void StopAll();
 
     ProxySettings& DefaultProxy() { return defaultProxy_; }
     void SetUserAgent(const std::wstring& agent) { userAgent_ = agent; }
     std::size_t RunningCount();
 
-private:
-    friend class CHttpCommunicate;
-    void Remove(CHttpCommunicate* request);
+    // How long a stop waits for the request threads to end. Closing a
+    // request's handles wakes a blocked call on Windows; under Wine such a
+    // call runs to its time-out, and its thread is then left to end alone.
+    static constexpr DWORD kStopWaitMs = 500;
 
-    ThreadLock lock_;
+private:
+    std::shared_ptr<HttpRequestList> list_ = std::make_shared<HttpRequestList>();
     std::wstring userAgent_ = kDefaultUserAgent;
-    std::list<CHttpCommunicate*> running_;
-    std::vector<HANDLE> threads_;
     ProxySettings defaultProxy_;
 };
 

@@ -103,24 +103,28 @@ std::vector<std::pair<std::wstring, std::wstring>> SplitRawHeaders(const std::ws
     return out;
 }
 
-std::uint32_t ContentLengthFromText(const std::wstring& text) {
+std::optional<std::uint64_t> ContentLengthFromText(const std::wstring& text) {
+    constexpr std::uint64_t kMax = 0x7FFFFFFFFFFFFFFFull;
     std::size_t i = 0;
     while (i < text.size() && std::iswspace(static_cast<std::wint_t>(text[i]))) {
         ++i;
     }
-    bool negative = false;
-    if (i < text.size() && (text[i] == L'+' || text[i] == L'-')) {
-        negative = text[i] == L'-';
+    std::size_t digits = 0;
+    std::uint64_t value = 0;
+    for (; i < text.size() && text[i] >= L'0' && text[i] <= L'9'; ++i, ++digits) {
+        auto digit = static_cast<std::uint64_t>(text[i] - L'0');
+        if (value > (kMax - digit) / 10) {
+            return std::nullopt;
+        }
+        value = value * 10 + digit;
+    }
+    while (i < text.size() && std::iswspace(static_cast<std::wint_t>(text[i]))) {
         ++i;
     }
-    std::uint64_t value = 0;
-    for (; i < text.size() && text[i] >= L'0' && text[i] <= L'9'; ++i) {
-        value = value * 10 + static_cast<std::uint64_t>(text[i] - L'0');
+    if (digits == 0 || i != text.size()) {
+        return std::nullopt;
     }
-    if (negative) {
-        value = 0 - value;
-    }
-    return static_cast<std::uint32_t>(value);
+    return value;
 }
 
 }  // namespace Utils

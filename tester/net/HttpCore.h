@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -89,8 +90,13 @@ using HeaderMap = std::map<std::wstring, std::wstring, HeaderNameLess>;
 // colon is not kept; the value is trimmed of white space on both sides.
 std::vector<std::pair<std::wstring, std::wstring>> SplitRawHeaders(const std::wstring& raw);
 
-// Content-Length text read as a 64-bit decimal and kept in 32 bits.
-std::uint32_t ContentLengthFromText(const std::wstring& text);
+// Content-Length text: decimal digits with optional white space around
+// them, up to 2^63 - 1 (files of 4 GiB and more are common). Nothing for a
+// sign, any other character, no digits or a larger number.
+std::optional<std::uint64_t> ContentLengthFromText(const std::wstring& text);
+
+// The most a reply kept in memory may hold; a longer one fails the request.
+inline constexpr std::uint64_t kMaxTextReplyBytes = 1024 * 1024;
 
 bool EqualsNoCase(const std::wstring& a, const std::wstring& b);
 

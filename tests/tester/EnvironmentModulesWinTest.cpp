@@ -170,8 +170,10 @@ TEST(NetworkConnectionWin, DestroyedRightAfterStartWaitsForItsWorker) {
 // instead of hanging), then all of them answer at the same moment.
 class RendezvousProber : public ILanProber {
 public:
-    RendezvousProber(std::wstring local, int barrier)
-        : local_(std::move(local)), barrier_(barrier) {}
+    // `ended`, when given, counts the probes that have returned; it outlives
+    // the prober.
+    RendezvousProber(std::wstring local, int barrier, std::atomic<int>* ended = nullptr)
+        : local_(std::move(local)), barrier_(barrier), ended_(ended) {}
 
     void Answer(std::uint32_t target, const unsigned char (&mac)[6], std::wstring name) {
         Entry e;
@@ -196,11 +198,14 @@ public:
             --inFlight_;
         }
         auto it = answers_.find(target);
-        if (it == answers_.end()) {
-            return false;
+        bool answered = it != answers_.end();
+        if (answered) {
+            std::copy(std::begin(it->second.mac), std::end(it->second.mac), mac);
         }
-        std::copy(std::begin(it->second.mac), std::end(it->second.mac), mac);
-        return true;
+        if (ended_) {
+            ++*ended_;
+        }
+        return answered;
     }
 
     std::wstring ReverseName(std::uint32_t target) override {
@@ -224,6 +229,7 @@ private:
     };
     std::wstring local_;
     int barrier_;
+    std::atomic<int>* ended_;
     std::map<std::uint32_t, Entry> answers_;
     std::mutex mutex_;
     std::condition_variable cv_;
@@ -311,14 +317,49 @@ TEST(LanScanWin, ScriptedProberLoopbackValueScansNothing) {
 }
 
 TEST(LanScanWin, DestroyedDuringTheScanWaitsForEveryProbe) {
-    auto prober = std::make_unique<RendezvousProber>(L"192.0.2.9", 254);
+    std::atomic<int> ended{0};
+    auto prober = std::make_unique<RendezvousProber>(L"192.0.2.9", 254, &ended);
     unsigned char mac[6] = {1, 2, 3, 4, 5, 6};
     prober->Answer(0xC0000209u, mac, L"");
     {
         CLanScan scan(std::move(prober));
         scan.GetRequestUrl();
     }  // probes still rendezvousing here; the destructor must wait for them
-    EXPECT_EQ(CLanScan::CurrentScan().load(), nullptr);
+    EXPECT_EQ(ended.load(), 254);
+}
+
+TEST(LanScanWin, TwoScansAliveAtOnceEachKeepTheirOwnDevices) {
+    const std::uint32_t base = 0xC0000200u;  // 192.0.2.0, a documentation network
+    unsigned char macA[6] = {0x0A, 0, 0, 0, 0, 0x01};
+    unsigned char macB[6] = {0x0B, 0, 0, 0, 0, 0x02};
+    auto proberA = std::make_unique<RendezvousProber>(L"192.0.2.23", 254);
+    proberA->Answer(base + 1, macA, L"a.lan");
+    auto proberB = std::make_unique<RendezvousProber>(L"192.0.2.23", 254);
+    proberB->Answer(base + 2, macB, L"b.lan");
+    RendezvousProber* probeA = proberA.get();
+    RendezvousProber* probeB = proberB.get();
+    CLanScan scanA(std::move(proberA));
+    CLanScan scanB(std::move(proberB));
+    // The first scan runs while the second one already exists, then both
+    // run at the same time.
+    scanA.GetRequestUrl();
+    scanA.WaitForProbes();
+    scanA.GetRequestUrl();
+    scanB.GetRequestUrl();
+    scanA.WaitForProbes();
+    scanB.WaitForProbes();
+    EXPECT_EQ(probeA->Probed().size(), 508u);
+    EXPECT_EQ(probeB->Probed().size(), 254u);
+    auto devicesA = scanA.GetDevices();
+    auto devicesB = scanB.GetDevices();
+    ASSERT_EQ(devicesA.size(), 1u);
+    ASSERT_EQ(devicesB.size(), 1u);
+    EXPECT_EQ(devicesA[0].ip, L"192.0.2.1");
+    EXPECT_EQ(devicesA[0].mac, L"0A:00:00:00:00:01");
+    EXPECT_EQ(devicesA[0].name, L"a.lan");
+    EXPECT_EQ(devicesB[0].ip, L"192.0.2.2");
+    EXPECT_EQ(devicesB[0].mac, L"0B:00:00:00:00:02");
+    EXPECT_EQ(devicesB[0].name, L"b.lan");
 }
 
 TEST(LanScanWin, SecondStartWhileScanningIsIgnoredAndALaterOneScansAgain) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -162,18 +163,27 @@ TEST(HttpStatus, FailingCodes) {
     EXPECT_TRUE(Utils::IsFailingStatus(404));
 }
 
-TEST(ContentLength, ReadAs64BitAndKeptIn32) {
+TEST(ContentLength, ReadAndKeptIn64Bits) {
     struct Case {
         const wchar_t* text;
-        std::uint32_t value;
+        std::optional<std::uint64_t> value;
     } cases[] = {
         {L"12", 12},
-        {L"", 0},
         {L" 7 ", 7},
-        {L"abc", 0},
-        {L"4294967296", 0},
-        {L"4294967297", 1},
+        {L"0", 0},
         {L"3000000000", 3000000000u},
+        {L"4294967295", 4294967295u},
+        // Exactly 4 GiB, a common size of speed-test files, and one past it.
+        {L"4294967296", 4294967296u},
+        {L"4294967297", 4294967297u},
+        {L"9223372036854775807", 9223372036854775807u},
+        // No usable length: the body runs to the end of the connection.
+        {L"9223372036854775808", std::nullopt},
+        {L"18446744073709551617", std::nullopt},
+        {L"", std::nullopt},
+        {L"abc", std::nullopt},
+        {L"-1", std::nullopt},
+        {L"12abc", std::nullopt},
     };
     for (auto c : cases) {
         EXPECT_EQ(Utils::ContentLengthFromText(c.text), c.value) << c.text;

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstdio>
+#include <map>
 #include <memory>
 
 #include "LoopbackServer.h"
@@ -26,7 +28,7 @@ struct Outcome {
     std::map<std::wstring, std::wstring> headers;
     bool chunked = false;
     bool acceptRanges = false;
-    std::uint32_t contentLength = 0;
+    std::uint64_t contentLength = 0;
     std::uint64_t bytesReceived = 0;
     std::uint64_t progressBytes = 0;
     bool usedWinHttp = false;
@@ -88,11 +90,12 @@ protected:
     bool PreferWinInet() const { return GetParam(); }
 
     Outcome Run(LoopbackServer& server, const std::wstring& verb = L"GET",
-                std::function<void(CHttpCommunicate&)> configure = nullptr) {
+                std::function<void(CHttpCommunicate&)> configure = nullptr,
+                const std::wstring& path = L"/path/file?q=1") {
         RecordingObserver observer;
         {
             CHttpManager manager;
-            auto* request = new CHttpCommunicate(verb, server.Url(L"/path/file?q=1"));
+            auto* request = new CHttpCommunicate(verb, server.Url(path));
             request->SetPreferWinInet(PreferWinInet());
             request->SetObserver(&observer, 7);
             if (configure) {
@@ -124,8 +127,9 @@ TEST_P(Transport, StatusCodesDecideCompletionOrFailure) {
         {"HTTP/1.1 302 Found\r\nContent-Length: 2\r\n\r\nok", 12, 302, "ok", true},
         {"HTTP/1.1 416 Range\r\nContent-Length: 2\r\n\r\nok", 12, 416, "ok"},
         {"HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n", 12, 200, ""},
-        // Neither a length nor chunked encoding: completes with no body.
-        {"HTTP/1.1 200 OK\r\nX-A: b\r\n\r\nclose-delimited body", 12, 200, ""},
+        // Neither a length nor chunked encoding: the body ends with the
+        // connection.
+        {"HTTP/1.1 200 OK\r\nX-A: b\r\n\r\nclose-delimited body", 12, 200, "close-delimited body"},
     };
     for (const auto& c : cases) {
         if (c.winInetOnly && !PreferWinInet()) {
@@ -277,6 +281,143 @@ TEST_P(Transport, DiscardingReadsEverythingAndKeepsNothing) {
     EXPECT_EQ(o.progressBytes, body.size());
 }
 
+TEST_P(Transport, TextRepliesAreCappedAtOneMebibyte) {
+    constexpr std::size_t kCap = 1024 * 1024;
+    auto withLength = [](std::size_t n) {
+        return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(n) + "\r\n\r\n" +
+               std::string(n, 'c');
+    };
+    auto chunked = [](std::size_t n) {
+        char size[32];
+        std::snprintf(size, sizeof size, "%zx", n);
+        return "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + std::string(size) +
+               "\r\n" + std::string(n, 'c') + "\r\n0\r\n\r\n";
+    };
+    auto untilClose = [](std::size_t n) { return "HTTP/1.1 200 OK\r\n\r\n" + std::string(n, 'c'); };
+    struct Case {
+        const char* name;
+        std::string reply;
+        int end;
+    } cases[] = {
+        {"length of exactly 1 MiB", withLength(kCap), 12},
+        {"length of 1 MiB + 1", withLength(kCap + 1), 14},
+        {"chunked, 1 MiB", chunked(kCap), 12},
+        {"chunked, 1 MiB + 1", chunked(kCap + 1), 14},
+        {"until the connection closes, 1 MiB", untilClose(kCap), 12},
+        {"until the connection closes, 1 MiB + 1", untilClose(kCap + 1), 14},
+    };
+    for (const auto& c : cases) {
+        LoopbackServer server(Reply(c.reply));
+        Outcome o = Run(server);
+        EXPECT_EQ(o.end, c.end) << c.name;
+        if (c.end == 12) {
+            EXPECT_EQ(o.body, std::string(kCap, 'c')) << c.name;
+            EXPECT_EQ(o.contentLength, kCap) << c.name;
+        } else {
+            EXPECT_LE(o.body.size(), kCap) << c.name;
+        }
+    }
+}
+
+TEST_P(Transport, FourGibibyteLengthStreamsItsBody) {
+    // The server declares 4 GiB, sends a part of it and closes: what came is
+    // read, nothing is taken as an empty body.
+    constexpr std::size_t kSent = 300000;
+    LoopbackServer server(
+        Reply("HTTP/1.1 200 OK\r\nContent-Length: 4294967296\r\n\r\n" + std::string(kSent, 'g')));
+    Outcome o = Run(server, L"GET", [](CHttpCommunicate& r) { r.SetDiscardBody(true); });
+    EXPECT_EQ(o.end, 12);
+    EXPECT_EQ(o.contentLength, 4294967296u);
+    EXPECT_EQ(o.bytesReceived, kSent);
+    EXPECT_EQ(o.progressBytes, kSent);
+    EXPECT_NE(std::find(o.steps.begin(), o.steps.end(), 8), o.steps.end());
+}
+
+TEST_P(Transport, LongPathArrivesIntact) {
+    // A servlet path below a configured path of 254 characters.
+    std::string path = "/" + std::string(254, 'p') + "BBUserServlet";
+    LoopbackServer server(Reply("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"));
+    Outcome o = Run(server, L"POST", nullptr, std::wstring(path.begin(), path.end()) + L"?a=1");
+    EXPECT_EQ(o.end, 12);
+    EXPECT_EQ(o.body, "ok");
+    auto requests = server.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].head.rfind("POST " + path + "?a=1 HTTP/1.1\r\n", 0), 0u)
+        << requests[0].head.substr(0, 400);
+}
+
+// Counts the steps reported and every callback made after the manager's
+// destruction began.
+class StepCounter : public Utils::IHttpObserver {
+public:
+    int OnHttpProgress(CHttpCommunicate*, int step) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ++counts_[step];
+        return Note();
+    }
+    int OnHttpFailed(CHttpCommunicate*, int) override { return Note(); }
+    int OnHttpCompleted(CHttpCommunicate*, int) override { return Note(); }
+    int Count(int step) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return counts_[step];
+    }
+    std::atomic<bool> destroying{false};
+    std::atomic<int> late{0};
+
+private:
+    int Note() {
+        if (destroying) {
+            ++late;
+        }
+        return 0;
+    }
+    std::mutex mutex_;
+    std::map<int, int> counts_;
+};
+
+TEST_P(Transport, StoppingTenBlockedRequestsReturnsWithinASecond) {
+    struct Case {
+        const char* name;
+        LoopbackServer::Handler handler;
+        int reached;  // the step every request has reported before it blocks
+    } cases[] = {
+        {"accepts and never answers",
+         [](SOCKET s, const RecordedRequest&, LoopbackServer& self) { self.Hold(s); },
+         Utils::HTTP_STEP_OPEN_REQUEST},
+        {"answers the headers, then stalls",
+         [](SOCKET s, const RecordedRequest&, LoopbackServer& self) {
+             LoopbackServer::Send(s, "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n");
+             self.Hold(s);
+         },
+         Utils::HTTP_STEP_PREPARE_BODY},
+    };
+    for (auto& c : cases) {
+        LoopbackServer server(c.handler);
+        StepCounter observer;
+        auto manager = std::make_unique<CHttpManager>();
+        for (int i = 0; i < 10; ++i) {
+            auto* request = new CHttpCommunicate(L"GET", server.Url());
+            request->SetPreferWinInet(PreferWinInet());
+            request->SetObserver(&observer, i);
+            ASSERT_TRUE(manager->AddRequest(request));
+        }
+        for (int i = 0;
+             i < 5000 && (observer.Count(c.reached) < 10 || server.Requests().size() < 10); ++i) {
+            ::Sleep(1);
+        }
+        ASSERT_EQ(observer.Count(c.reached), 10) << c.name;
+        ASSERT_EQ(server.Requests().size(), 10u) << c.name;
+        // Into the call that waits for the server.
+        ::Sleep(200);
+        EXPECT_EQ(manager->RunningCount(), 10u) << c.name;
+        observer.destroying = true;
+        DWORD begin = ::GetTickCount();
+        manager.reset();
+        EXPECT_LT(::GetTickCount() - begin, 1000u) << c.name;
+        EXPECT_EQ(observer.late.load(), 0) << c.name;
+    }
+}
+
 // An observer that notes every callback made after the manager's
 // destruction began.
 class LateCallbackObserver : public Utils::IHttpObserver {
@@ -316,6 +457,8 @@ TEST_P(Transport, DestroyingTheManagerStopsTenRunningRequests) {
         for (int i = 0; i < 10; ++i) {
             auto* request = new CHttpCommunicate(L"GET", server.Url());
             request->SetPreferWinInet(PreferWinInet());
+            // Kept in memory the body would pass the text reply cap.
+            request->SetDiscardBody(true);
             request->SetObserver(&observer, i);
             ASSERT_TRUE(manager->AddRequest(request));
             requests.push_back(request);

@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "modules/ReadWriteSpinLock.h"
+#include "base/ReadWriteSpinLock.h"
 
 int main() {
     ReadWriteSpinLock lock;

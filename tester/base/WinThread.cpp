@@ -1,4 +1,4 @@
-#include "modules/WinThread.h"
+#include "base/WinThread.h"
 
 namespace Utils {
 

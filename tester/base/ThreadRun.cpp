@@ -1,10 +1,7 @@
-#include "modules/ThreadRun.h"
+#include "base/ThreadRun.h"
 
 CThreadRun::~CThreadRun() {
     Stop();
-    if (stopEvent_) {
-        ::CloseHandle(stopEvent_);
-    }
 }
 
 void CThreadRun::Step() {
@@ -12,19 +9,19 @@ void CThreadRun::Step() {
 }
 
 void CThreadRun::CreateStopEvent() {
-    if (!stopEvent_) {
-        stopEvent_ = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (!stopEvent_.Valid()) {
+        stopEvent_.Reset(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
     }
 }
 
 bool CThreadRun::Start() {
-    if (thread_) {
+    if (thread_.Valid()) {
         Stop();
     }
     OnBeforeStart();
     running_.store(true);
-    thread_ = ::CreateThread(nullptr, 0, &CThreadRun::ThreadProc, this, 0, nullptr);
-    if (!thread_) {
+    thread_.Reset(::CreateThread(nullptr, 0, &CThreadRun::ThreadProc, this, 0, nullptr));
+    if (!thread_.Valid()) {
         running_.store(false);
         return false;
     }
@@ -34,18 +31,14 @@ bool CThreadRun::Start() {
 void CThreadRun::Stop() {
     running_.store(false);
     OnStop();
-    if (stopEvent_) {
-        ::SetEvent(stopEvent_);
+    if (stopEvent_.Valid()) {
+        ::SetEvent(stopEvent_.Get());
     }
-    if (thread_) {
+    if (thread_.Valid()) {
         if (::GetCurrentThreadId() != threadId_) {
-            if (::WaitForSingleObject(thread_, 2000) != WAIT_OBJECT_0) {
-                ::TerminateThread(thread_, 0);
-                ::WaitForSingleObject(thread_, INFINITE);
-            }
+            ::WaitForSingleObject(thread_.Get(), INFINITE);
         }
-        ::CloseHandle(thread_);
-        thread_ = nullptr;
+        thread_.Reset();
     }
 }
 
@@ -56,13 +49,13 @@ DWORD WINAPI CThreadRun::ThreadProc(void* self) {
 
 void CThreadRun::Loop() {
     threadId_ = ::GetCurrentThreadId();
-    if (stopEvent_) {
-        ::ResetEvent(stopEvent_);
+    if (stopEvent_.Valid()) {
+        ::ResetEvent(stopEvent_.Get());
     }
     unsigned n = 0;
     while (running_.load()) {
-        if (interval_ != 0 && stopEvent_ &&
-            ::WaitForSingleObject(stopEvent_, interval_) != WAIT_TIMEOUT) {
+        if (interval_ != 0 && stopEvent_.Valid() &&
+            ::WaitForSingleObject(stopEvent_.Get(), interval_) != WAIT_TIMEOUT) {
             break;
         }
         Step();

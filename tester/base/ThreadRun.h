@@ -6,22 +6,27 @@
 
 #include <atomic>
 
+#include "win/Holders.h"
+
 class CThreadRun {
 public:
     CThreadRun() = default;
     CThreadRun(const CThreadRun&) = delete;
     CThreadRun& operator=(const CThreadRun&) = delete;
-    // Stops the thread and closes the stop event. A derived class whose Step
-    // uses its own members stops the thread in its own destructor first.
+    // Stops the thread. A derived class whose Step uses its own members
+    // stops the thread in its own destructor first.
     virtual ~CThreadRun();
-    // One pass of work.
+    // One pass of work. A long pass checks StopEvent (or IsRunning) and
+    // returns early once the thread is asked to stop.
     virtual void Step();
     virtual void OnBeforeStart() {}
     virtual void OnStop() {}
 
     bool Start();
-    // Waits up to 2000 ms for the thread (not when called from the thread
-    // itself), then terminates it if it has not ended.
+    // Asks the thread to stop and waits until it has ended (not when called
+    // from the thread itself). The thread is never cut off mid-step: a
+    // thread killed while holding a lock or the heap would take the process
+    // down with it.
     void Stop();
 
     bool IsRunning() const { return running_.load(); }
@@ -33,14 +38,14 @@ public:
 
 protected:
     void ClearRunning() { running_.store(false); }
-    HANDLE StopEvent() const { return stopEvent_; }
+    HANDLE StopEvent() const { return stopEvent_.Get(); }
 
 private:
     static DWORD WINAPI ThreadProc(void* self);
     void Loop();
 
-    HANDLE thread_ = nullptr;
-    HANDLE stopEvent_ = nullptr;
+    win::Handle thread_;
+    win::Handle stopEvent_;
     std::atomic<bool> running_{false};
     DWORD interval_ = 0;
     unsigned repeatCount_ = 0;

@@ -1,4 +1,4 @@
-#include "modules/ReadWriteSpinLock.h"
+#include "base/ReadWriteSpinLock.h"
 
 #include <chrono>
 #include <thread>

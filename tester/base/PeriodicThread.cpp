@@ -1,4 +1,4 @@
-#include "PeriodicThread.h"
+#include "base/PeriodicThread.h"
 
 #include <utility>
 

@@ -2,6 +2,8 @@
 
 #include <versionhelpers.h>
 
+#include "Log.h"
+
 namespace tester {
 
 UINT GetSpeedStatusMessage() {
@@ -39,9 +41,17 @@ bool HostAllowsStart(HWND testerWindow) {
     if (!host) {
         return true;
     }
-    LRESULT reply = ::SendMessageW(host, GetSpeedStatusMessage(),
-                                   reinterpret_cast<WPARAM>(testerWindow), 0);
-    return reply != kHostSaysWait;
+    // Bounded: a hung host must not freeze the tester. Messages sent to the
+    // tester meanwhile are still handled, as during a plain send.
+    DWORD_PTR reply = 0;
+    if (!::SendMessageTimeoutW(host, GetSpeedStatusMessage(),
+                               reinterpret_cast<WPARAM>(testerWindow), 0,
+                               SMTO_NORMAL | SMTO_ABORTIFHUNG, kHostReplyTimeoutMs, &reply)) {
+        LogErrorTo(L"UI.MainWnd", L"客户端未响应GetSpeedStatus（系统错误 %lu），直接开始",
+                   ::GetLastError());
+        return true;
+    }
+    return static_cast<LRESULT>(reply) != kHostSaysWait;
 }
 
 }  // namespace tester

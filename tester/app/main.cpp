@@ -1,4 +1,4 @@
-// Entry of TarvoTest: log, single instance, crash policy, main window and
+// Entry of TarvoTest: single instance, log, crash policy, main window and
 // message loop.
 #include <windows.h>
 
@@ -29,15 +29,17 @@ void ActivateFirstInstance() {
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
-    tester::StartLogging();
-    tester::SetLogThreshold(tester::ConfiguredLogLevel());
-    LogDebug(L"应用启动");
-
+    // Checked before the log is opened: opening it empties the file, which
+    // belongs to the tester already running.
     win::Handle mutex(::CreateMutexW(nullptr, FALSE, CMainWnd::kTitle));
     if (::GetLastError() == ERROR_ALREADY_EXISTS) {
         ActivateFirstInstance();
         return 0;
     }
+
+    tester::StartLogging();
+    tester::SetLogThreshold(tester::ConfiguredLogLevel());
+    LogDebug(L"应用启动");
 
     {
         win::ScopedCom com;

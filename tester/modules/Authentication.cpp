@@ -27,20 +27,36 @@ std::wstring CAuthentication::GetRequestBody() {
     return body;
 }
 
-bool CAuthentication::ParseReply(const char* reply) {
-    if (!IModule::ParseReply(reply) || GetResultCode() == RESULT_NONE) {
-        return false;
-    }
+std::unique_ptr<ModuleReply> CAuthentication::ReadReply(const char* text) const {
+    auto reply = std::make_unique<AuthenticationReply>();
     pugi::xml_document doc;
-    pugi::xml_node root;
-    tester::ParseReplyDocument(reply, doc, root);
-    account_ = tester::GetChildText(root, "broadbandAccount");
-    serverTime_ = tester::GetChildText(root, "curServerTime");
-    clientIp_ = tester::GetChildText(root, "clientIp");
-    clientPort_ = tester::GetChildText(root, "clientPort");
-    regionId_ = tester::GetChildText(root, "regionId");
-    regionName_ = tester::GetChildText(root, "regionName");
-    downRateText_ = tester::GetChildText(root, "downRate");
-    downRate_ = tester::ParseDecimal64(downRateText_);
-    return true;
+    pugi::xml_node root = ReadReplyBase(text, doc, *reply);
+    if (!root) {
+        return reply;
+    }
+    reply->account = tester::GetChildText(root, "broadbandAccount");
+    reply->serverTime = tester::GetChildText(root, "curServerTime");
+    reply->clientIp = tester::GetChildText(root, "clientIp");
+    reply->clientPort = tester::GetChildText(root, "clientPort");
+    reply->regionId = tester::GetChildText(root, "regionId");
+    reply->regionName = tester::GetChildText(root, "regionName");
+    reply->downRateText = tester::GetChildText(root, "downRate");
+    reply->downRate = tester::ParseDecimal64(reply->downRateText);
+    return reply;
+}
+
+void CAuthentication::ApplyReply(const ModuleReply& reply) {
+    IModule::ApplyReply(reply);
+    const auto* own = dynamic_cast<const AuthenticationReply*>(&reply);
+    if (!own) {
+        return;
+    }
+    account_ = own->account;
+    serverTime_ = own->serverTime;
+    clientIp_ = own->clientIp;
+    clientPort_ = own->clientPort;
+    regionId_ = own->regionId;
+    regionName_ = own->regionName;
+    downRateText_ = own->downRateText;
+    downRate_ = own->downRate;
 }

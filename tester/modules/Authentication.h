@@ -6,6 +6,17 @@
 
 #include "modules/Module.h"
 
+struct AuthenticationReply : ModuleReply {
+    std::wstring serverTime;
+    std::wstring clientIp;
+    std::wstring clientPort;
+    std::wstring account;
+    std::wstring regionId;
+    std::wstring regionName;
+    std::wstring downRateText;
+    std::int64_t downRate = 0;
+};
+
 class CAuthentication : public IRequestModule {
 public:
     int GetModuleId() const override { return MODULE_AUTHENTICATION; }
@@ -14,7 +25,8 @@ public:
     // "broadbandAccount=<typed account>", or empty for the reverse look-up.
     std::wstring GetRequestBody() override;
     // Reads the user fields for every non-zero code.
-    bool ParseReply(const char* reply) override;
+    std::unique_ptr<ModuleReply> ReadReply(const char* reply) const override;
+    void ApplyReply(const ModuleReply& reply) override;
 
     const std::wstring& GetServerTime() const { return serverTime_; }
     const std::wstring& GetClientIp() const { return clientIp_; }

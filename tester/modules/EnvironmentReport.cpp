@@ -70,17 +70,19 @@ std::wstring CEnvironmentReport::GetRequestBody() {
     return ComposeBody();
 }
 
-bool CEnvironmentReport::ParseReply(const char* reply) {
-    if (!IModule::ParseReply(reply) || GetResultCode() == RESULT_NONE) {
-        return false;
-    }
+std::unique_ptr<ModuleReply> CEnvironmentReport::ReadReply(const char* text) const {
+    auto reply = std::make_unique<EnvironmentReportReply>();
     pugi::xml_document doc;
-    pugi::xml_node root;
-    if (!tester::ParseReplyDocument(reply, doc, root)) {
-        return false;
+    pugi::xml_node root = ReadReplyBase(text, doc, *reply);
+    if (root && reply->code == RESULT_OK) {
+        reply->preDetectId = tester::GetChildText(root, "environmentPreDetectId");
     }
-    if (GetResultCode() == RESULT_OK) {
-        preDetectId_ = tester::GetChildText(root, "environmentPreDetectId");
+    return reply;
+}
+
+void CEnvironmentReport::ApplyReply(const ModuleReply& reply) {
+    IModule::ApplyReply(reply);
+    if (const auto* own = dynamic_cast<const EnvironmentReportReply*>(&reply)) {
+        preDetectId_ = own->preDetectId;
     }
-    return true;
 }

@@ -42,6 +42,10 @@ public:
     virtual EnvironmentFacts Collect(CModuleManager* manager) = 0;
 };
 
+struct EnvironmentReportReply : ModuleReply {
+    std::wstring preDetectId;
+};
+
 class CEnvironmentReport : public IRequestModule {
 public:
     CEnvironmentReport() = default;
@@ -56,7 +60,8 @@ public:
     // and composes the sixteen form fields.
     std::wstring GetRequestBody() override;
     // Stores "environmentPreDetectId" when the code is 1.
-    bool ParseReply(const char* reply) override;
+    std::unique_ptr<ModuleReply> ReadReply(const char* reply) const override;
+    void ApplyReply(const ModuleReply& reply) override;
 
     // Takes the facts into the fields, as GetRequestBody does.
     void Apply(const EnvironmentFacts& facts);

@@ -6,6 +6,8 @@
 
 #include "modules/Module.h"
 
+class CModuleManager;
+
 class IEventResponser {
 public:
     explicit IEventResponser(HWND* window) : window_(window) {}
@@ -14,7 +16,12 @@ public:
     virtual int GetNextModule(IModule* module) { return module->GetNextModuleId(); }
 
     HWND GetEventWindow() const { return window_ ? *window_ : nullptr; }
+    // The manager whose events this responder receives (set by the manager).
+    CModuleManager* GetEventSource() const { return source_; }
 
 private:
+    friend class CModuleManager;
+
     HWND* window_;
+    CModuleManager* source_ = nullptr;
 };

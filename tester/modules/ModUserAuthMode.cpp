@@ -16,16 +16,20 @@ std::wstring CModUserAuthMode::GetRequestUrl() {
     return tester::CommandUrl(GetUserServletUrl(), L"getUserAuthMode");
 }
 
-bool CModUserAuthMode::ParseReply(const char* reply) {
-    if (!IModule::ParseReply(reply) || GetResultCode() == RESULT_NONE) {
-        return false;
-    }
-    if (GetResultCode() == RESULT_OK) {
-        pugi::xml_document doc;
-        pugi::xml_node root;
-        tester::ParseReplyDocument(reply, doc, root);
+std::unique_ptr<ModuleReply> CModUserAuthMode::ReadReply(const char* text) const {
+    auto reply = std::make_unique<UserAuthModeReply>();
+    pugi::xml_document doc;
+    pugi::xml_node root = ReadReplyBase(text, doc, *reply);
+    if (root && reply->code == RESULT_OK) {
         std::wstring mode = tester::GetChildText(root, "userAuthMode");
-        accountRequired_ = tester::EqualsNoCase(mode, L"BroadbandAccount");
+        reply->accountRequired = tester::EqualsNoCase(mode, L"BroadbandAccount");
     }
-    return true;
+    return reply;
+}
+
+void CModUserAuthMode::ApplyReply(const ModuleReply& reply) {
+    IModule::ApplyReply(reply);
+    if (const auto* own = dynamic_cast<const UserAuthModeReply*>(&reply)) {
+        accountRequired_ = own->accountRequired;
+    }
 }

@@ -3,6 +3,10 @@
 
 #include "modules/Module.h"
 
+struct UserAuthModeReply : ModuleReply {
+    bool accountRequired = false;
+};
+
 class CModUserAuthMode : public IRequestModule {
 public:
     int GetModuleId() const override { return MODULE_USER_AUTH_MODE; }
@@ -11,7 +15,9 @@ public:
     void Reset() override;
     std::wstring GetRequestUrl() override;
     std::wstring GetRequestBody() override { return std::wstring(); }
-    bool ParseReply(const char* reply) override;
+    // "userAuthMode" is read when the code is 1.
+    std::unique_ptr<ModuleReply> ReadReply(const char* reply) const override;
+    void ApplyReply(const ModuleReply& reply) override;
 
     bool IsAccountRequired() const { return accountRequired_; }
 

@@ -37,18 +37,37 @@ void IModule::Reset() {
     resultCode_ = RESULT_NONE;
 }
 
-bool IModule::ParseReply(const char* reply) {
-    Reset();
-    pugi::xml_document doc;
+pugi::xml_node IModule::ReadReplyBase(const char* text, pugi::xml_document& doc,
+                                      ModuleReply& reply) {
     pugi::xml_node root;
-    if (!tester::ParseReplyDocument(reply, doc, root)) {
-        return false;
+    if (!tester::ParseReplyDocument(text, doc, root)) {
+        return pugi::xml_node();
     }
-    resultCode_ = RESULT_OTHER;
-    result_ = tester::GetChildText(root, "result");
-    resultDesc_ = tester::GetChildText(root, "resultDesc");
-    resultCode_ = tester::ResultCodeFromText(result_);
-    return true;
+    reply.parsed = true;
+    reply.result = tester::GetChildText(root, "result");
+    reply.desc = tester::GetChildText(root, "resultDesc");
+    reply.code = tester::ResultCodeFromText(reply.result);
+    return root;
+}
+
+std::unique_ptr<ModuleReply> IModule::ReadReply(const char* text) const {
+    auto reply = std::make_unique<ModuleReply>();
+    pugi::xml_document doc;
+    ReadReplyBase(text, doc, *reply);
+    return reply;
+}
+
+void IModule::ApplyReply(const ModuleReply& reply) {
+    Reset();
+    result_ = reply.result;
+    resultCode_ = reply.code;
+    resultDesc_ = reply.desc;
+}
+
+bool IModule::ParseReply(const char* text) {
+    std::unique_ptr<ModuleReply> reply = ReadReply(text);
+    ApplyReply(*reply);
+    return reply->parsed;
 }
 
 int IRequestModule::Execute(int) {

@@ -3,7 +3,10 @@
 // its own. The module manager owns the modules.
 #pragma once
 
+#include <memory>
 #include <string>
+
+#include <pugixml.hpp>
 
 class CModuleManager;
 
@@ -43,6 +46,16 @@ enum ModuleId : int {
 
 enum class ModuleKind { None, Request, Thread, State };
 
+// What one reply carried, decoded into an object of its own. Modules that
+// read fields of their own derive from it.
+struct ModuleReply {
+    virtual ~ModuleReply() = default;
+    bool parsed = false;  // the reply was an XML document
+    std::wstring result;
+    int code = RESULT_NONE;
+    std::wstring desc;
+};
+
 // How the module of an id does its work (None for ids without a module).
 ModuleKind KindOfModule(int id);
 
@@ -63,9 +76,15 @@ public:
     // and returns an empty string.
     virtual std::wstring GetRequestUrl() = 0;
     virtual std::wstring GetRequestBody() = 0;
-    // Reads "result" and "resultDesc" of a UTF-8 XML reply (null or not XML:
-    // false with code 0). Derived classes call it first.
-    virtual bool ParseReply(const char* reply);
+    // Decodes a UTF-8 XML reply ("result", "resultDesc", then the class's
+    // own fields) without touching the module, so a request thread can do it
+    // while the window reads the module. Null or not XML: code 0.
+    virtual std::unique_ptr<ModuleReply> ReadReply(const char* reply) const;
+    // Replaces the results by those of a reply that this module's ReadReply
+    // made (Reset first). Runs on the thread that reads the module.
+    virtual void ApplyReply(const ModuleReply& reply);
+    // Both at once; false when the reply was null or not XML (code 0).
+    bool ParseReply(const char* reply);
     // Unused hook: thread-driven modules answer 0, request-driven ones throw.
     virtual int Execute(int argument) = 0;
 
@@ -77,6 +96,10 @@ public:
 
 protected:
     void SetResultCode(int code) { resultCode_ = code; }
+    // Fills the base fields of `reply` from `text`; the reply root, or null
+    // when the text is null or not XML.
+    static pugi::xml_node ReadReplyBase(const char* text, pugi::xml_document& doc,
+                                        ModuleReply& reply);
 
 private:
     std::wstring result_;

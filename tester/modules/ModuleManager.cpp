@@ -1,7 +1,14 @@
 #include "modules/ModuleManager.h"
 
+#include "app/Log.h"
 #include "modules/Messages.h"
 #include "modules/ServerApi.h"
+
+namespace {
+
+constexpr wchar_t kLogger[] = L"ModuleManager";
+
+}  // namespace
 
 CModuleManager::CModuleManager() {
     http_.DefaultProxy().mode = Utils::PROXY_IE_SETTINGS;
@@ -10,16 +17,21 @@ CModuleManager::CModuleManager() {
 CModuleManager::~CModuleManager() {
     http_.StopAll();
     ClearModules();
+    SetEventResponser(nullptr);
+}
+
+void CModuleManager::SetEventResponser(IEventResponser* responser) {
+    if (responser_ && responser_->source_ == this) {
+        responser_->source_ = nullptr;
+    }
+    responser_ = responser;
+    if (responser_) {
+        responser_->source_ = this;
+    }
 }
 
 IModule* CModuleManager::FindModule(int id) {
-    Utils::ScopedLock lock(modulesLock_);
-    for (auto& module : modules_) {
-        if (module->GetModuleId() == id) {
-            return module.get();
-        }
-    }
-    return nullptr;
+    return modules_.Find(id);
 }
 
 IModule* CModuleManager::GetModule(int id) {
@@ -34,22 +46,27 @@ IModule* CModuleManager::GetModule(int id) {
         return nullptr;
     }
     created->SetManager(this);
-    Utils::ScopedLock lock(modulesLock_);
-    modules_.push_back(std::move(created));
-    return modules_.back().get();
+    return modules_.Add(std::move(created));
 }
 
-bool CModuleManager::StartModule(int id) {
+StartResult CModuleManager::StartModule(int id) {
     if (id == 0 || id == MODULE_NONE) {
-        return false;
+        return StartResult::NoModule;
     }
     IModule* module = GetModule(id);
     if (!module) {
-        return false;
+        return StartResult::NoModule;
+    }
+    // Checked before GetRequestUrl, which starts a thread-driven module.
+    if (modules_.IsRunning(id)) {
+        return StartResult::AlreadyRunning;
     }
     std::wstring url = module->GetRequestUrl();
     if (url.empty()) {
-        return false;
+        return StartResult::NoRequest;
+    }
+    if (!modules_.BeginRequest(id)) {
+        return StartResult::AlreadyRunning;
     }
     auto* request = new Utils::CHttpCommunicate(L"POST", url);
     std::string body = tester::WideToUtf8(module->GetRequestBody());
@@ -57,7 +74,12 @@ bool CModuleManager::StartModule(int id) {
     request->SetObserver(this, id);
     request->SetProxyMode(Utils::PROXY_IE_SETTINGS);
     request->LoadIeProxySettings();
-    return http_.AddRequest(request);
+    if (!http_.AddRequest(request)) {
+        modules_.EndRequest(id);
+        LogErrorTo(kLogger, L"命令失败：%s，请求未能启动", url.c_str());
+        return StartResult::NotSent;
+    }
+    return StartResult::Started;
 }
 
 bool CModuleManager::PostModuleEvent(int id, LPARAM extra) {
@@ -73,48 +95,57 @@ bool CModuleManager::PostModuleEvent(int id, LPARAM extra) {
 }
 
 void CModuleManager::ClearModules() {
-    Utils::ScopedLock lock(modulesLock_);
-    modules_.clear();
+    modules_.Clear();
 }
 
 int CModuleManager::OnHttpProgress(Utils::CHttpCommunicate*, int) {
     return 0;
 }
 
-int CModuleManager::Deliver(int id, const char* reply) {
-    IModule* module = FindModule(id);
-    if (!module) {
-        return 0;
+int CModuleManager::Deliver(int id, const char* reply, bool* parsed) {
+    CModuleTable::PostEvent post;
+    if (IEventResponser* responser = responser_) {
+        HWND window = responser->GetEventWindow();
+        post = [window](IModule* target) {
+            return ::PostMessageW(window, tester::EventResponserDispathMsg(),
+                                  reinterpret_cast<WPARAM>(target), 0) != FALSE;
+        };
     }
-    IModule* target = FindModule(module->GetResultTargetId());
-    if (!target) {
-        return 0;
-    }
-    target->ParseReply(reply);
-    if (responser_) {
-        ::PostMessageW(responser_->GetEventWindow(), tester::EventResponserDispathMsg(),
-                       reinterpret_cast<WPARAM>(target), 0);
-    }
-    return 1;
+    return modules_.DeliverReply(id, reply, post, parsed) ? 1 : 0;
 }
 
-int CModuleManager::OnHttpFailed(Utils::CHttpCommunicate*, int id) {
-    return Deliver(id, "");
+int CModuleManager::OnHttpFailed(Utils::CHttpCommunicate* request, int id) {
+    // One line per failed command, whatever the threshold below ERROR.
+    if (DWORD status = request->GetStatusCode()) {
+        LogErrorTo(kLogger, L"命令失败：%s，HTTP %lu", request->GetUrl().c_str(), status);
+    } else {
+        LogErrorTo(kLogger, L"命令失败：%s，系统错误 %lu", request->GetUrl().c_str(),
+                   request->GetSystemError());
+    }
+    return Deliver(id, "", nullptr);
 }
 
 int CModuleManager::OnHttpCompleted(Utils::CHttpCommunicate* request, int id) {
     const Utils::CMemBuffer& body = request->GetResponseBody();
-    return Deliver(id, body.HasBlock() ? reinterpret_cast<const char*>(body.Data()) : nullptr);
+    bool parsed = false;
+    int delivered = Deliver(
+        id, body.HasBlock() ? reinterpret_cast<const char*>(body.Data()) : nullptr, &parsed);
+    if (delivered && !parsed) {
+        LogErrorTo(kLogger, L"命令失败：%s，HTTP %lu，回复不是XML", request->GetUrl().c_str(),
+                   request->GetStatusCode());
+    }
+    return delivered;
 }
 
 void DispatchModuleEvent(IEventResponser* responser, WPARAM wp, LPARAM lp) {
-    auto* module = reinterpret_cast<IModule*>(wp);
-    if (!responser || !module) {
+    CModuleManager* manager = responser ? responser->GetEventSource() : nullptr;
+    IModule* module = manager ? manager->TakeModuleEvent(wp) : nullptr;
+    if (!module) {
         return;
     }
     responser->OnModuleEvent(module, lp);
     int code = module->GetResultCode();
-    if ((code == RESULT_OK || code == RESULT_OK_GUEST) && module->GetManager()) {
-        module->GetManager()->StartModule(responser->GetNextModule(module));
+    if (code == RESULT_OK || code == RESULT_OK_GUEST) {
+        manager->StartModule(responser->GetNextModule(module));
     }
 }

@@ -1,6 +1,8 @@
 // Creates the numbered modules on demand, starts them, receives their
 // replies on the transport's threads and hands each finished module to the
-// window through "EventResponserDispathMsg".
+// window through "EventResponserDispathMsg". A reply is decoded on its
+// request thread and taken into the module on the UI thread when the event
+// arrives (CModuleTable).
 #pragma once
 
 #include <windows.h>
@@ -11,8 +13,17 @@
 #include "modules/EventResponser.h"
 #include "modules/Module.h"
 #include "modules/ModuleFactory.h"
-#include "base/ThreadLock.h"
+#include "modules/ModuleTable.h"
 #include "net/HttpCommunicate.h"
+
+// What StartModule did.
+enum class StartResult {
+    Started,         // the request is on its way
+    NoModule,        // id 0 or 20, no module of that id, or creation is off
+    NoRequest,       // a thread-driven module (it started itself) or no URL
+    AlreadyRunning,  // the module's previous request has not been answered yet
+    NotSent,         // the transport could not start the request
+};
 
 class CModuleManager : public Utils::IHttpObserver {
 public:
@@ -27,7 +38,7 @@ public:
     int OnHttpFailed(Utils::CHttpCommunicate* request, int id) override;
     int OnHttpCompleted(Utils::CHttpCommunicate* request, int id) override;
 
-    void SetEventResponser(IEventResponser* responser) { responser_ = responser; }
+    void SetEventResponser(IEventResponser* responser);
     IEventResponser* GetEventResponser() const { return responser_; }
     void SetCreateOnDemand(bool create) { createOnDemand_ = create; }
     // Where new modules come from (CreateModule unless set).
@@ -44,25 +55,31 @@ public:
     T* FindModuleAs(int id) {
         return dynamic_cast<T*>(FindModule(id));
     }
-    bool StartModule(int id);
+    // Refuses (AlreadyRunning) while the module's previous request runs.
+    StartResult StartModule(int id);
     bool PostModuleEvent(int id, LPARAM extra);
     void ClearModules();
+    // The module of an arrived "EventResponserDispathMsg" (WPARAM), with its
+    // reply taken in; null when that module is gone. UI thread only.
+    IModule* TakeModuleEvent(WPARAM wp) {
+        return modules_.TakeEvent(reinterpret_cast<const void*>(wp));
+    }
 
     Utils::CHttpManager& HttpManager() { return http_; }
 
 private:
     // The live module of that id, never created (used on request threads).
     IModule* FindModule(int id);
-    int Deliver(int id, const char* reply);
+    int Deliver(int id, const char* reply, bool* parsed);
 
     IEventResponser* responser_ = nullptr;
     bool createOnDemand_ = false;
     ModuleCreator factory_ = &CreateModule;
-    Utils::ThreadLock modulesLock_;
-    std::vector<std::unique_ptr<IModule>> modules_;
+    CModuleTable modules_;
     Utils::CHttpManager http_;
 };
 
-// The window's handling of "EventResponserDispathMsg": its reaction, then
-// the successor when the module ended with code 1 or 2.
+// The window's handling of "EventResponserDispathMsg": checks that the
+// module still lives and takes its reply in, then the window's reaction,
+// then the successor when the module ended with code 1 or 2.
 void DispatchModuleEvent(IEventResponser* responser, WPARAM wp, LPARAM lp);

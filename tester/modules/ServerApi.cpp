@@ -18,7 +18,25 @@ void AppendFormField(std::wstring& body, const std::wstring& name, const std::ws
     }
     body += name;
     body += L'=';
-    body += text;
+    body += EncodeFormValue(text);
+}
+
+std::wstring EncodeFormValue(const std::wstring& text) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::wstring out;
+    for (unsigned char c : WideToUtf8(text)) {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+            c == '-' || c == '.' || c == '_' || c == '~') {
+            out += static_cast<wchar_t>(c);
+        } else if (c == ' ') {
+            out += L'+';
+        } else {
+            out += L'%';
+            out += static_cast<wchar_t>(kHex[c >> 4]);
+            out += static_cast<wchar_t>(kHex[c & 0x0F]);
+        }
+    }
+    return out;
 }
 
 void AppendFormNumber(std::wstring& body, const std::wstring& name, int number) {
@@ -40,7 +58,14 @@ bool ParseReplyDocument(const char* text, pugi::xml_document& doc, pugi::xml_nod
 }
 
 std::wstring GetChildText(const pugi::xml_node& root, const char* name) {
-    return Utf8ToWide(root.child(name).text().get());
+    std::string_view text = root.child(name).text().get();
+    constexpr std::string_view kXmlSpace = " \t\r\n";
+    std::size_t first = text.find_first_not_of(kXmlSpace);
+    if (first == std::string_view::npos) {
+        return std::wstring();
+    }
+    std::size_t last = text.find_last_not_of(kXmlSpace);
+    return Utf8ToWide(text.substr(first, last - first + 1));
 }
 
 namespace {

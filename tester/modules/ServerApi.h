@@ -15,17 +15,25 @@ namespace tester {
 // servlet URL + "?do=" + command.
 std::wstring CommandUrl(const std::wstring& servletUrl, const wchar_t* command);
 
-// Form fields "name=value" joined with "&". Values are inserted as they are:
-// no percent-encoding, no escaping of "&", "=" or "+"; the server expects it.
+// Form fields "name=value" joined with "&". The value is encoded as
+// application/x-www-form-urlencoded does (EncodeFormValue), so a typed "&",
+// "=" or "+" reaches the server as the character it is; names are ours and
+// are written as they are.
 void AppendFormField(std::wstring& body, const std::wstring& name, const std::wstring& text);
 void AppendFormNumber(std::wstring& body, const std::wstring& name, int number);
+
+// The UTF-8 bytes of `text`, letters, digits and "-._~" kept, a blank as "+",
+// every other byte as "%XX" (upper-case hex).
+std::wstring EncodeFormValue(const std::wstring& text);
 
 // Parses a UTF-8 reply; false for a null text, a parse error or a document
 // without an element. On success `root` is the first element.
 bool ParseReplyDocument(const char* text, pugi::xml_document& doc, pugi::xml_node& root);
 
 // Text of the first child element `name` (case-sensitive), decoded from
-// UTF-8; empty when missing or without text.
+// UTF-8, without leading and trailing XML white space (servers indent their
+// replies); empty when missing or without text. Every reply reader goes
+// through it.
 std::wstring GetChildText(const pugi::xml_node& root, const char* name);
 
 // GetChildText read as a number: blanks, an optional sign, "0x" + hex digits

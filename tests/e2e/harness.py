@@ -31,6 +31,7 @@ _FALLBACK = {
     "UIDRIVER": "tools/uidriver/uidriver.exe",
     "CRASHPROBE": "tests/tester/CrashProbe.exe",
     "ENVRUNNER": "tests/tester/EnvReportRunner.exe",
+    "AUTHRUNNER": "tests/tester/AuthRunner.exe",
     "UPDATE": "updater/update.exe",
     "FILELOCKER": "tests/updater/FileLocker.exe",
 }

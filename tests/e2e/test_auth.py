@@ -1,5 +1,9 @@
 """The authentication flow at start: TarvoTest against the reference
-speed-test server on loopback, asserting on the exact requests it recorded."""
+speed-test server on loopback, asserting on the exact requests it recorded;
+a typed account sent by module 2 (AuthRunner, which drives the tester's
+module manager the way the window does); the log of failed commands."""
+import json
+import socket
 import unittest
 
 import harness as h
@@ -10,7 +14,22 @@ END_LINES = ("IP反查认证:通过", "IP反查认证:非合法用户", "IP反�
              "IP反查认证:需输入宽带帐号")
 
 
+# StartResult of the module manager.
+STARTED, ALREADY_RUNNING = 0, 3
+
+
+def closed_port():
+    """A loopback port that nothing listens on."""
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
 class AuthFlowTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        h.ensure_environment()
+
     def run_case(self, name, scenario):
         install = h.Installation(f"auth_{name}")
         server = h.RefServer(h.ARTIFACTS / f"auth_{name}" / "server", scenario)
@@ -79,6 +98,74 @@ class AuthFlowTest(unittest.TestCase):
             "speedtest": {"commands": {"userAuth": {"status": 500}}}})
         self.assertEqual(ended, ["IP反查认证:网络错误或服务器异常"])
         self.assertEqual([r["raw_query"] for r in records], ["do=getUserAuthMode", "do=userAuth"])
+
+
+    def test_typed_account_arrives_whole(self):
+        # (account as typed, body on the wire)
+        cases = [("ad05&x=1", "broadbandAccount=ad05%26x%3D1"),
+                 ("宽带 a+b=c", "broadbandAccount=%E5%AE%BD%E5%B8%A6+a%2Bb%3Dc")]
+        for i, (account, body) in enumerate(cases):
+            with self.subTest(account=account):
+                name = f"auth_typed{i}"
+                install = h.Installation(name, programs=("AUTHRUNNER",))
+                server = h.RefServer(h.ARTIFACTS / name / "server", {})
+                self.addCleanup(server.close)
+                install.write_ini("JOVClient.ini", {
+                    "CLIENT_BASE": {"SPEEDTEST_URL": f"http://127.0.0.1:{server.port}/"}})
+                runner = h.Proc(install.path("AuthRunner.exe"), [f"--account={account}"])
+                self.addCleanup(runner.close)
+                self.assertEqual(runner.wait(90), 0, "the runner did not end by itself")
+                outcome = json.loads(install.path("auth-result.json").read_text("utf-8"))
+                # The second start met the first request still running.
+                self.assertEqual((outcome.get("first"), outcome.get("second")),
+                                 (STARTED, ALREADY_RUNNING), outcome)
+                [record] = server.records()
+                self.assert_command(record, "userAuth", body)
+                self.assertEqual(record["form"], {"broadbandAccount": [account]})
+                # The server answers with the account it read.
+                self.assertEqual((outcome["code"], outcome["account"]), (1, account))
+
+    def run_logged_failure(self, name, base_url, scenario):
+        """TarvoTest at LOG_LEVEL=ERROR until its failure line is written;
+        the log's lines of the module manager."""
+        install = h.Installation(f"auth_{name}")
+        server = h.RefServer(h.ARTIFACTS / f"auth_{name}" / "server", scenario)
+        self.addCleanup(server.close)
+        install.write_ini("JOVClient.ini", {
+            "CLIENT_BASE": {"SPEEDTEST_URL": base_url or f"http://127.0.0.1:{server.port}/"},
+            "SPEEDTEST_DEBUG": {"LOG_LEVEL": "ERROR"},
+        })
+        driver = h.UiDriver()
+        tester = h.Proc(install.path("TarvoTest.exe"))
+        self.addCleanup(tester.close)
+        self.assertTrue(driver.find(h.TESTER_TITLE), "tester window did not appear")
+
+        def lines():
+            return [l for l in (h.read_log(install.path("Log")) or [])
+                    if l.get("logger", "").strip() == "ModuleManager"]
+
+        self.assertTrue(h.wait_until(lines, 30), "no failure line in the log")
+        # Room for a second line, which must not come.
+        h.wait_until(lambda: False, 2)
+        driver.command("close", h.TESTER_TITLE)
+        tester.wait(20)
+        return lines(), server
+
+    def test_failed_command_leaves_one_error_line(self):
+        port = closed_port()
+        servlet = "/testspeed/BBUserServlet?do="
+        cases = [  # name, base URL (None: the server), scenario, URL, code in the line
+            ("log_status500", None, {"speedtest": {"commands": {"userAuth": {"status": 500}}}},
+             "userAuth", "HTTP 500"),
+            ("log_closed_port", f"http://127.0.0.1:{port}/", {}, "getUserAuthMode",
+             "系统错误 12029"),
+        ]
+        for name, base_url, scenario, command, code in cases:
+            with self.subTest(name):
+                lines, server = self.run_logged_failure(name, base_url, scenario)
+                url = (base_url or f"http://127.0.0.1:{server.port}/").rstrip("/") + servlet
+                self.assertEqual([l["message"] for l in lines],
+                                 [f"命令失败：{url}{command}，{code}"])
 
 
 if __name__ == "__main__":

@@ -6,6 +6,7 @@ probes a real network."""
 import json
 import os
 import unittest
+from urllib.parse import unquote_plus
 
 import harness as h
 
@@ -57,9 +58,12 @@ class EnvironmentReportTest(unittest.TestCase):
         self.assertEqual(record["method"], "POST")
         self.assertEqual(record["path"], "/testspeed/TestSpeedServlet")
         body = record["body"].encode("latin-1").decode("utf-8")
+        # Values are form-encoded: only the separators are raw.
+        self.assertRegex(body, r"^[A-Za-z0-9\-._~%+=&]*$")
         pairs = [p.split("=", 1) for p in body.split("&")]
         self.assertEqual([p[0] for p in pairs], FIELDS, body)
-        values = dict(pairs)
+        values = {name: unquote_plus(value) for name, value in pairs}
+        self.assertEqual(record["form"], {name: [value] for name, value in values.items()})
         self.assertEqual(values["broadbandAccount"], "ad051266668888")  # module 2's answer
         self.assertEqual(values["dialType"], "router")  # Wine reports a LAN connection
         self.assertEqual(values["devices"], "3")

@@ -6,6 +6,9 @@ import harness as h
 
 START_LINE = "请求IP反查认证"
 AUTH_OUTCOME = "IP反查认证:"
+# The server is unreachable here: the failed command's line (ERROR, logger
+# "ModuleManager") may or may not precede the close, like the outcome.
+COMMAND_FAILED = "命令失败："
 # The environment modules started with the window log on their own loggers.
 ENVIRONMENT_LOGGERS = ("SpeedBackground", "UI.Environment")
 
@@ -93,7 +96,7 @@ class StartupTest(unittest.TestCase):
         # The identification's own outcome line (the server is unreachable
         # here) may or may not precede the close.
         self.assertEqual([line["message"] for line in lines
-                          if not line["message"].startswith(AUTH_OUTCOME)],
+                          if not line["message"].startswith((AUTH_OUTCOME, COMMAND_FAILED))],
                          ["应用启动", "创建主窗口", "进入消息循环", START_LINE, "应用退出"])
         loggers = {line["message"]: line["logger"] for line in lines}
         self.assertEqual(loggers["应用启动"], "root".ljust(16))
@@ -104,7 +107,8 @@ class StartupTest(unittest.TestCase):
         run.start_tester()
         self.assertTrue(h.wait_until(lambda: START_LINE in run.messages(), 20))
         self.assertEqual(run.close_tester(), 0)
-        self.assertEqual([m for m in run.messages() if not m.startswith(AUTH_OUTCOME)], [START_LINE])
+        self.assertEqual([m for m in run.messages()
+                          if not m.startswith((AUTH_OUTCOME, COMMAND_FAILED))], [START_LINE])
 
     def test_second_instance_activates_the_first(self):
         run = self.run_tester("single_instance")
@@ -121,6 +125,40 @@ class StartupTest(unittest.TestCase):
         self.assertEqual(int(state["hwnd"], 16), run.hwnd)
         self.assertTrue(run.tester.running())
         run.screenshot("restored")
+
+    def test_second_instance_leaves_the_first_ones_log_alone(self):
+        run = self.run_tester("single_instance_log", log_level="DEBUG")
+        run.start_tester()
+        self.assertTrue(h.wait_until(lambda: START_LINE in run.messages(), 20))
+        before = run.messages()
+        second = run.start("TarvoTest.exe")
+        self.assertEqual(second.wait(30), 0, "second instance did not end")
+        self.assertTrue(run.tester.running())
+        self.assertEqual(run.messages()[:len(before)], before)
+        self.assertEqual(run.close_tester(), 0)
+        lines = run.log()
+        self.assertTrue(all("raw" not in line for line in lines), lines)
+        # One start, one exit: the second instance wrote nothing.
+        messages = run.messages()
+        self.assertEqual(messages[:len(before)], before)
+        self.assertEqual(messages.count("应用启动"), 1)
+        self.assertEqual(messages[-1], "应用退出")
+
+    def test_hung_host_does_not_hold_the_tester(self):
+        run = self.run_tester("handshake_hung", log_level="INFO", host_mode="hung")
+        run.start_tester()
+        self.assertTrue(h.wait_until(lambda: START_LINE in run.messages(), 30),
+                        run.messages())
+        [ask] = [r for r in run.host_records() if r.get("name") == "GetSpeedStatus"]
+        self.assertEqual(int(ask["wparam"], 16), run.hwnd)
+        started = next(line for line in run.log() if line.get("message") == START_LINE)
+        # The handshake waits 3 s at most; the host stays hung for 60 s.
+        self.assertLess(h.log_time(started) - h.record_time(ask), 10)
+        self.assertTrue(any(m.startswith("客户端未响应GetSpeedStatus") for m in run.messages()),
+                        run.messages())
+        self.assertFalse(any(r.get("event") == "woke" for r in run.host_records()))
+        run.screenshot("page")
+        self.assertEqual(run.close_tester(), 0)
 
     def test_host_handshake(self):
         # (host mode, should the tester start)

@@ -13,7 +13,7 @@ import tempfile
 import unittest
 import xml.etree.ElementTree as ET
 from pathlib import Path
-from urllib.parse import urlsplit
+from urllib.parse import quote_plus, urlsplit
 
 REFSERVER_DIR = Path(__file__).resolve().parents[2] / "tools" / "refserver"
 SCENARIO_DIR = REFSERVER_DIR / "scenarios"
@@ -189,17 +189,42 @@ class DefaultReplyTest(ServerFixture):
         self.assertEqual(len(ids), 3)
 
     def test_result_submission_is_judged_from_the_submitted_seconds(self):
-        # The client inserts the JSON unescaped, so "&" and "+" inside it are raw.
+        # The client encodes the JSON as a form value, so "&" and "+" inside it survive.
         document = {"broadbandAccount": "a&b+c=d", "tsDownList": [
             {"timerNo": 1, "curRate": str(2048 * 1024), "backUpRate": "1024"},
             {"timerNo": 2, "curRate": str(3072 * 1024), "backUpRate": "3072"}]}
-        body = b"testSpeedResultJsonStr=" + json.dumps(document).encode("utf-8") + b"\n"
+        body = b"testSpeedResultJsonStr=" + quote_plus(json.dumps(document) + "\n").encode()
         texts = child_texts(self.reply("saveTestSpeed", body))
         self.assertEqual((texts["downRateAvg"], texts["downRateTop"]), ("2560", "3072"))
         self.assertEqual((texts["upRateAvg"], texts["upRateTop"]), ("2", "3"))
         # 2560 KB/s is 20971520 bit/s: exactly the default contracted rate.
         self.assertEqual((texts["isStandards"], texts["rate_avg"], texts["testspeedResult"]),
                          ("1", "100", "达标"))
+
+
+class SubmittedDocumentTest(ServerFixture):
+    def setUp(self):
+        self.start()
+
+    def test_site_urls_in_the_timings_arrive_intact(self):
+        url = "http://s.test/a?b=1&c=x+y z"
+        text = json.dumps({"tsList": [{"url": url, "name": "宽带"}]}, ensure_ascii=False) + "\n"
+        cases = [  # body as the client writes it, URL the server reads
+            (b"httpTSResultJsonStr=" + quote_plus(text).encode(), url),
+            # Unencoded, a servlet container cuts the document at its "&".
+            (b"httpTSResultJsonStr=" + text.encode(), None),
+        ]
+        for body, expected in cases:
+            with self.subTest(body=body[:40]):
+                self.recorder.clear()
+                self.assertEqual(self.reply("saveHttpTestSpeed", body).findtext("result"), "OK")
+                [record] = self.recorder.records()
+                value = record["form"]["httpTSResultJsonStr"][0]
+                if expected is None:
+                    self.assertNotEqual(value, text)
+                else:
+                    self.assertEqual(value, text)
+                    self.assertEqual(json.loads(value)["tsList"][0]["url"], expected)
 
 
 class RateFiguresTest(unittest.TestCase):

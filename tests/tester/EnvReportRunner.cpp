@@ -71,7 +71,10 @@ private:
         auto* self = reinterpret_cast<Runner*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
         if (self) {
             if (msg == tester::EventResponserDispathMsg()) {
-                self->OnModuleEvent(reinterpret_cast<IModule*>(wp), lp);
+                // As the tester's window does, without starting successors.
+                if (IModule* module = self->modules_.TakeModuleEvent(wp)) {
+                    self->OnModuleEvent(module, lp);
+                }
                 return 0;
             }
             if (msg == tester::NetworkProgramUpdateMsg()) {

@@ -224,15 +224,15 @@ EnvironmentFacts SampleFacts() {
     return f;
 }
 
-TEST(EnvironmentReport, BodyFieldsInOrderUnescaped) {
+TEST(EnvironmentReport, BodyFieldsInOrderValuesEncoded) {
     CEnvironmentReport report;
     report.Apply(SampleFacts());
     EXPECT_EQ(report.ComposeBody(),
-              L"broadbandAccount=0571 user@isp&dialType=router&detectResult=1&processes=0"
+              L"broadbandAccount=0571+user%40isp&dialType=router&detectResult=1&processes=0"
               L"&devices=1&backDownRate=2048&backUpRate=512&isWireless=0"
-              L"&os=Windows 7 Ultimate 6.1.7601 Service Pack 1 Build 7601 64bit"
-              L"&cpu=Intel(R) Core(TM) i5 CPU @ 2.40GHz&cpuFrequency=2400&memory=8192"
-              L"&memoryUsedRatio=37&dns=192.0.2.53&firewall=1&mac=00:1A:2B:C3:FF:05");
+              L"&os=Windows+7+Ultimate+6.1.7601+Service+Pack+1+Build+7601+64bit"
+              L"&cpu=Intel%28R%29+Core%28TM%29+i5+CPU+%40+2.40GHz&cpuFrequency=2400&memory=8192"
+              L"&memoryUsedRatio=37&dns=192.0.2.53&firewall=1&mac=00%3A1A%3A2B%3AC3%3AFF%3A05");
 }
 
 TEST(EnvironmentReport, MissingModulesKeepFieldsAndRatesFallToZero) {
@@ -248,7 +248,7 @@ TEST(EnvironmentReport, MissingModulesKeepFieldsAndRatesFallToZero) {
     EXPECT_EQ(report.GetBackDownRate(), 0);
     EXPECT_EQ(report.GetDialType(), L"dial");
     std::wstring body = report.ComposeBody();
-    EXPECT_NE(body.find(L"&dns=192.0.2.53,192.0.2.54&"), std::wstring::npos) << body.size();
+    EXPECT_NE(body.find(L"&dns=192.0.2.53%2C192.0.2.54&"), std::wstring::npos) << body.size();
     EXPECT_NE(body.find(L"&backDownRate=0&backUpRate=0&"), std::wstring::npos);
 }
 
@@ -263,6 +263,10 @@ TEST(EnvironmentReport, IdentifierOnlyWithCodeOne) {
         {"<r><result>OK</result><environmentPreDetectId>EPD7</environmentPreDetectId></r>", true, 1,
          L"EPD7", 6},
         {"<r><result>OK</result></r>", true, 1, L"", 6},
+        // An indented reply.
+        {"<r>\n  <result>\n    OK\n  </result>\n  <environmentPreDetectId>\n    EPD9\n"
+         "  </environmentPreDetectId>\n</r>\n",
+         true, 1, L"EPD9", 6},
         {"<r><result>OK_GuestUser</result><environmentPreDetectId>EPD8</environmentPreDetectId>"
          "</r>",
          true, 2, L"", 7},

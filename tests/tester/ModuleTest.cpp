@@ -81,6 +81,10 @@ TEST(UserAuthMode, ModeDecidesBetweenReverseLookUpAndTypedAccount) {
         {"<r><result>OK</result></r>", true, 1, false, 2},
         {"<r><result>OK</result><userAuthMode>BroadbandAccount</userAuthMode></r>", true, 1, true,
          20},
+        // An indented reply.
+        {"<r>\n  <result>\n    OK\n  </result>\n  <userAuthMode>\n    BroadbandAccount\n"
+         "  </userAuthMode>\n</r>\n",
+         true, 1, true, 20},
         {"<r><result>ok</result><userAuthMode>bROADBANDaCCOUNT</userAuthMode></r>", true, 1, true,
          20},
         {"<r><result>OK_GuestUser</result><userAuthMode>IP</userAuthMode></r>", true, 2, false, 20},
@@ -135,6 +139,25 @@ TEST(Authentication, ReadsTheUserFieldsAndA64BitRate) {
     EXPECT_EQ(module.GetRequestUrl(), L"http://srv.test/testspeed/BBUserServlet?do=userAuth");
 }
 
+TEST(Authentication, ReadsAnIndentedReply) {
+    CAuthentication module;
+    ASSERT_TRUE(module.ParseReply(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<reply>\n  <result>\n    OK\n  </result>\n"
+        "  <resultDesc>\n    \xE6\x88\x90\xE5\x8A\x9F\n  </resultDesc>\n"
+        "  <broadbandAccount>\n    ad051266668888\n  </broadbandAccount>\n"
+        "  <clientIp> 127.0.0.1 </clientIp>\n  "
+        "<regionName>\t\xE8\x8B\x8F\xE5\xB7\x9E\t</regionName>\n"
+        "  <downRate>\n    21474836480\n  </downRate>\n</reply>\n"));
+    EXPECT_EQ(module.GetResultCode(), RESULT_OK);
+    EXPECT_EQ(module.GetResult(), L"OK");
+    EXPECT_EQ(module.GetResultDesc(), L"成功");
+    EXPECT_EQ(module.GetAccount(), L"ad051266668888");
+    EXPECT_EQ(module.GetClientIp(), L"127.0.0.1");
+    EXPECT_EQ(module.GetRegionName(), L"苏州");
+    EXPECT_EQ(module.GetDownRateText(), L"21474836480");
+    EXPECT_EQ(module.GetDownRate(), 21474836480LL);
+}
+
 TEST(Authentication, UserFieldsAreReadForEveryNonZeroCodeAndClearedOnFailure) {
     CAuthentication module;
     ASSERT_TRUE(module.ParseReply(
@@ -161,9 +184,10 @@ TEST(Authentication, BodyCarriesTheTypedAccountOnly) {
     CAuthentication module;
     EXPECT_EQ(module.GetRequestBody(), L"");
     module.SetTypedAccount(L"ad05&x=1");
-    EXPECT_EQ(module.GetRequestBody(), L"broadbandAccount=ad05&x=1");
+    // Encoded, so the server reads one field with the whole account.
+    EXPECT_EQ(module.GetRequestBody(), L"broadbandAccount=ad05%26x%3D1");
     module.Reset();
-    EXPECT_EQ(module.GetRequestBody(), L"broadbandAccount=ad05&x=1");
+    EXPECT_EQ(module.GetRequestBody(), L"broadbandAccount=ad05%26x%3D1");
 }
 
 }  // namespace

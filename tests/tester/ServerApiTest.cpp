@@ -61,20 +61,44 @@ TEST(ServerApi, ResultTextMapsToCodeWithoutRegardToCase) {
     }
 }
 
-TEST(ServerApi, FormBodiesAreJoinedWithoutEscaping) {
+TEST(ServerApi, FormBodiesJoinFieldsAndEncodeValues) {
     std::wstring body;
     AppendFormField(body, L"a", L"1");
     EXPECT_EQ(body, L"a=1");
     AppendFormNumber(body, L"n", -42);
     EXPECT_EQ(body, L"a=1&n=-42");
 
-    std::wstring raw;
-    AppendFormField(raw, L"broadbandAccount", L"x&y=z+w 宽带");
-    EXPECT_EQ(raw, L"broadbandAccount=x&y=z+w 宽带");
-
     std::wstring empty;
     AppendFormField(empty, L"k", L"");
     EXPECT_EQ(empty, L"k=");
+
+    // Names are written as they are, values encoded.
+    std::wstring typed;
+    AppendFormField(typed, L"broadbandAccount", L"ad05&x=1");
+    AppendFormField(typed, L"os", L"Windows 7 64bit");
+    EXPECT_EQ(typed, L"broadbandAccount=ad05%26x%3D1&os=Windows+7+64bit");
+}
+
+TEST(ServerApi, FormValuesAreEncodedAsUtf8WithUnreservedCharactersKept) {
+    struct Case {
+        const wchar_t* text;
+        const wchar_t* encoded;
+    } cases[] = {
+        {L"", L""},
+        {L"AZaz09-._~", L"AZaz09-._~"},
+        {L"ad05&x=1", L"ad05%26x%3D1"},
+        {L"a+b c", L"a%2Bb+c"},
+        {L"100%", L"100%25"},
+        {L"宽带", L"%E5%AE%BD%E5%B8%A6"},
+        {L"\r\n\t", L"%0D%0A%09"},
+        {L"/?#[]@!$'()*,;:", L"%2F%3F%23%5B%5D%40%21%24%27%28%29%2A%2C%3B%3A"},
+        // A site URL inside a JSON document, as the website timings carry it.
+        {L"{\"url\":\"http://s.test/a?b=1&c=x+y\"}\n",
+         L"%7B%22url%22%3A%22http%3A%2F%2Fs.test%2Fa%3Fb%3D1%26c%3Dx%2By%22%7D%0A"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(tester::EncodeFormValue(c.text), c.encoded) << tester::WideToUtf8(c.text);
+    }
 }
 
 TEST(ServerApi, ReplyDocumentFailsOnNullGarbageAndEmpty) {
@@ -89,6 +113,26 @@ TEST(ServerApi, ReplyDocumentFailsOnNullGarbageAndEmpty) {
     pugi::xml_node root;
     ASSERT_TRUE(tester::ParseReplyDocument("<anything><result>OK</result></anything>", doc, root));
     EXPECT_STREQ(root.name(), "anything");
+}
+
+TEST(ServerApi, ChildTextIsTrimmedOfXmlWhiteSpace) {
+    struct Case {
+        const char* xml;
+        const wchar_t* text;
+    } cases[] = {
+        {"<r><t>\n  OK\n</t></r>", L"OK"},
+        {"<r><t>\t\r\n OK_GuestUser \r\n</t></r>", L"OK_GuestUser"},
+        {"<r><t>  two  words  </t></r>", L"two  words"},
+        {"<r><t>\n   \n</t></r>", L""},
+        {"<r><t>\n  <![CDATA[ x ]]>\n</t></r>", L"x"},
+        {"<r><t>\xE3\x80\x80\xE5\xAE\xBD\n</t></r>", L"\x3000宽"},
+    };
+    for (const auto& c : cases) {
+        pugi::xml_document doc;
+        pugi::xml_node root;
+        ASSERT_TRUE(tester::ParseReplyDocument(c.xml, doc, root)) << c.xml;
+        EXPECT_EQ(tester::GetChildText(root, "t"), c.text) << c.xml;
+    }
 }
 
 TEST(ServerApi, ChildTextIsDecodedFromUtf8) {

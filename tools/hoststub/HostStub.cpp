@@ -5,11 +5,14 @@
 // Configuration: hoststub.ini beside the executable, section [hoststub], and
 // command-line options that override it (the updater starts the host with
 // "Jovanta" only, so tests configure such runs through the file):
-//   speed_status / --speed-status=go|hold|never
+//   speed_status / --speed-status=go|hold|never|hung
 //       go: answer "GetSpeedStatus" with 0;
 //       hold: answer 0x1234 and post "SpeedStatus" after release_after_ms;
-//       never: answer 0x1234 and never release.
+//       never: answer 0x1234 and never release;
+//       hung: record "GetSpeedStatus", then stop handling messages for
+//       hang_ms (a hung host), then answer 0x1234.
 //   release_after_ms / --release-after=N   (default 1000)
+//   hang_ms / --hang-ms=N   (default 60000)
 //   record / --record=PATH   (default hoststub-record.jsonl beside the exe)
 #include <windows.h>
 
@@ -30,6 +33,7 @@ constexpr UINT_PTR kReleaseTimer = 1;
 struct Config {
     std::wstring speedStatus = L"go";
     UINT releaseAfterMs = 1000;
+    UINT hangMs = 60000;
     std::wstring recordPath;
 };
 
@@ -111,6 +115,7 @@ Config LoadConfig(int argc, wchar_t** argv) {
     ::GetPrivateProfileStringW(L"hoststub", L"speed_status", L"go", buf, MAX_PATH, ini.c_str());
     c.speedStatus = buf;
     c.releaseAfterMs = ::GetPrivateProfileIntW(L"hoststub", L"release_after_ms", 1000, ini.c_str());
+    c.hangMs = ::GetPrivateProfileIntW(L"hoststub", L"hang_ms", 60000, ini.c_str());
     ::GetPrivateProfileStringW(L"hoststub", L"record", L"", buf, MAX_PATH, ini.c_str());
     c.recordPath = buf;
     for (int i = 1; i < argc; ++i) {
@@ -121,6 +126,7 @@ Config LoadConfig(int argc, wchar_t** argv) {
         };
         if (auto v = value(L"--speed-status=")) c.speedStatus = v;
         if (auto v = value(L"--release-after=")) c.releaseAfterMs = static_cast<UINT>(_wtoi(v));
+        if (auto v = value(L"--hang-ms=")) c.hangMs = static_cast<UINT>(_wtoi(v));
         if (auto v = value(L"--record=")) c.recordPath = v;
     }
     if (c.recordPath.empty()) {
@@ -138,6 +144,10 @@ LRESULT CALLBACK WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         if (mode == L"hold") {
             g_state.pendingTester = reinterpret_cast<HWND>(wp);
             ::SetTimer(hwnd, kReleaseTimer, g_state.config.releaseAfterMs, nullptr);
+        } else if (mode == L"hung") {
+            // The window's thread stops pumping: the sender waits on a hung host.
+            ::Sleep(g_state.config.hangMs);
+            Record("\"event\":\"woke\"");
         }
         return reply;
     }
@@ -151,8 +161,8 @@ LRESULT CALLBACK WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
                 ::GetLocalTime(&posted);
                 BOOL ok = ::PostMessageW(g_state.pendingTester, g_state.speedStatus, 0, 0);
                 Record("\"event\":\"post\",\"name\":\"SpeedStatus\",\"target\":" +
-                       Hex(reinterpret_cast<UINT_PTR>(g_state.pendingTester)) +
-                       ",\"ok\":" + (ok ? "true" : "false"),
+                           Hex(reinterpret_cast<UINT_PTR>(g_state.pendingTester)) +
+                           ",\"ok\":" + (ok ? "true" : "false"),
                        &posted);
                 return 0;
             }

@@ -2,6 +2,7 @@
 
 from __future__ import annotations
 
+import codecs
 import json
 import re
 import socketserver
@@ -11,7 +12,7 @@ import traceback
 from dataclasses import dataclass, field
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from typing import Iterable
-from urllib.parse import parse_qs, urlsplit
+from urllib.parse import parse_qs, unquote_to_bytes, urlsplit
 
 from .recorder import Recorder
 from .scenario import Scenario
@@ -25,20 +26,51 @@ FORM_TYPE = "application/x-www-form-urlencoded"
 _FORM_BYTES = re.compile(rb"[A-Za-z0-9\-._~%+&=*!'(),;:/?@\[\]\x80-\xff]*")
 
 
+def _charset(content_type: str | None) -> str:
+    """The charset parameter of a Content-Type, UTF-8 when none or unknown."""
+    for param in (content_type or "").split(";")[1:]:
+        name, _, value = param.partition("=")
+        if name.strip().lower() == "charset":
+            value = value.strip().strip('"')
+            try:
+                codecs.lookup(value)
+                return value
+            except LookupError:
+                break
+    return "utf-8"
+
+
+def decode_form(body: bytes, charset: str = "utf-8") -> dict[str, list[str]]:
+    """Fields of a urlencoded body read as a servlet container reads them:
+    split at "&", name and value at the first "=", "+" is a blank, "%XX" is
+    a byte, and the bytes (raw ones too) are text in `charset` (bad bytes
+    replaced). A name without "=" has an empty value; empty pairs are
+    skipped."""
+    def text(part):
+        return unquote_to_bytes(part.replace(b"+", b" ")).decode(charset, "replace")
+
+    form: dict[str, list[str]] = {}
+    for pair in body.split(b"&"):
+        if pair:
+            name, _, value = pair.partition(b"=")
+            form.setdefault(text(name), []).append(text(value))
+    return form
+
+
 def parse_form(body: bytes, content_type: str | None) -> dict | None:
     """Form fields (name -> list of values) of a body declared as urlencoded
     or, whatever its Content-Type, one that reads as such; None otherwise."""
-    text = body.rstrip(b"\r\n")
     declared = (content_type or "").split(";")[0].strip().lower() == FORM_TYPE
     if declared:
-        return parse_qs(text.decode("utf-8", "replace"), keep_blank_values=True)
+        return decode_form(body, _charset(content_type))
+    text = body.rstrip(b"\r\n")
     if b"=" not in text or not _FORM_BYTES.fullmatch(text):
         return None
     try:
-        return parse_qs(text.decode("utf-8", "replace"),
-                        keep_blank_values=True, strict_parsing=True)
+        parse_qs(text.decode("utf-8", "replace"), keep_blank_values=True, strict_parsing=True)
     except ValueError:
         return None
+    return decode_form(text)
 
 
 @dataclass

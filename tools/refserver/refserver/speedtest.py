@@ -170,14 +170,9 @@ def rate_figures(document, contract_rate):
 
 
 def submitted_json(request, field):
-    """The JSON document of the form field `field`. The client writes it
-    without any escaping, so the raw body after "field=" is taken as it is
-    when the body starts with the field; the parsed form otherwise."""
-    prefix = field.encode("ascii") + b"="
-    if request.body.startswith(prefix):
-        text = request.body[len(prefix):].decode("utf-8", "replace")
-    else:
-        text = ((request.form or {}).get(field) or [""])[0]
+    """The JSON document of the form field `field`, as the form decodes it
+    (None when missing or not JSON)."""
+    text = ((request.form or {}).get(field) or [""])[0]
     try:
         return json.loads(text)
     except ValueError:

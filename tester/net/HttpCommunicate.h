@@ -193,7 +193,8 @@ private:
     bool Adopt(void* handle);
     void CloseInternetHandle(void* handle);
     // Closes every handle still open. Called by the request thread at its
-    // end and by a stop: closing makes a call blocked on a handle return.
+    // end and by a stop: on Windows closing makes a call blocked on a handle
+    // return.
     void CloseHandles();
     void Stop();
     void SetWinInetTimeouts(void* handle);
@@ -282,9 +283,10 @@ public:
     bool AddRequest(CHttpCommunicate* request);
     // The download progress of a request that is still running.
     std::optional<HttpProgressState> GetActiveProgress(const CHttpCommunicate* request);
-    // Cuts every running request from its observer, closes its handles (so
-    // a connect, send or receive blocked on them returns at once) and waits
-    // for all request threads; the manager stays usable afterwards.
+    // Cuts every running request from its observer (no callback after this
+    // returns), closes its handles (so a connect, send or receive blocked on
+    // them returns at once on Windows) and waits up to kStopWaitMs for the
+    // request threads; the manager stays usable afterwards.
     void StopAll();
 
     ProxySettings& DefaultProxy() { return defaultProxy_; }

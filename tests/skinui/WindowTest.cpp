@@ -18,6 +18,7 @@
 #include "JOVBuiltinControls.h"
 #include "JOVButton.h"
 #include "JOVControlFactory.h"
+#include "JOVDraw.h"
 #include "JOVEdit.h"
 #include "JOVGif.h"
 #include "JOVPane.h"
@@ -25,6 +26,7 @@
 #include "JOVSkinManager.h"
 #include "JOVStatic.h"
 #include "TempDir.h"
+#include "win/Holders.h"
 #include "win/SkinNameProp.h"
 
 namespace {
@@ -528,6 +530,40 @@ TEST_F(GalleryTest, FactoryCreatesApplicationTypesFirstAndSkipsUnknownOnes) {
         check(frame, {{L"M", Made::Meter}, {L"B", Made::Button}, {L"P/PM", Made::Meter}});
     }
     EXPECT_TRUE(skinui::DefaultControlFactory().Unregister(L"meter"));
+}
+
+// A frame with a picture of its own (as the updater's splash): it lies over
+// the skin's BGCOLOR and is part of the background children borrow.
+class PictureFrame : public CJOVFrameWnd {
+public:
+    void OnCreate() override { CreateChildren(); }
+
+protected:
+    void PaintOverBackground(HDC dc, const RECT& client) override {
+        skinui::FillColor(dc, client, 0xFF00C000);
+    }
+};
+
+TEST_F(GalleryTest, FramePictureLiesBetweenBackgroundAndChildren) {
+    LoadFromResource();
+    CJOVSkinDocument doc;
+    ASSERT_TRUE(
+        doc.Parse(L"<ROOT><W SIZE=\"120,80\" BGCOLOR=\"#FFFF0000\">"
+                  L"<S TYPE=\"static\" SIZE=\"20,20\" POSITION=\"10,10,0,0\"/></W></ROOT>"));
+    PictureFrame frame;
+    ASSERT_NE(frame.Create(nullptr, doc.FindElement(L"ROOT/W")), nullptr);
+    ::ShowWindow(frame.GetHWND(), SW_SHOWNOACTIVATE);
+    ::UpdateWindow(frame.GetHWND());
+    CJOVWnd* child = frame.FindChild(L"S");
+    ASSERT_NE(child, nullptr);
+    const win::WindowDC screen(nullptr);
+    skinui::PaintBuffer lent(screen.Get(), 20, 20);
+    ASSERT_TRUE(lent.Valid());
+    EXPECT_EQ(::SendMessageW(frame.GetHWND(), WM_JOV_PARENT_BACKGROUND,
+                             reinterpret_cast<WPARAM>(lent.Get()),
+                             reinterpret_cast<LPARAM>(child->GetHWND())),
+              1);
+    EXPECT_EQ(::GetPixel(lent.Get(), 5, 5), RGB(0, 0xC0, 0));
 }
 
 }  // namespace

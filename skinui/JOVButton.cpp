@@ -1,14 +1,32 @@
 #include "JOVButton.h"
 
 #include "JOVDraw.h"
+#include "JOVSkinElement.h"
 
-CJOVButton::CJOVButton() {
-    defaultAlign_ = 1;
-    bgCount_ = skinui::kAutomaticFrameCount;
+namespace {
+
+constexpr DWORD kButtonStyle =
+    WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_TABSTOP | BS_OWNERDRAW;
+static_assert(kButtonStyle == 0x4601000B);
+
+}  // namespace
+
+CJOVButton::CJOVButton() = default;
+
+void CJOVButton::ParseAttributes(const CJOVSkinElement* element) {
+    CJOVWnd::ParseAttributes(element);
+    if (!element) {
+        return;
+    }
+    background_.Read(*element);
+    icon_.Read(*element);
+    titleLook_.Read(*element, DT_CENTER);
+    round_ = element->GetPair(L"ROUND");
+    bgCount_ = element->GetInt(L"BGCOUNT", bgCount_);
 }
 
 DWORD CJOVButton::GetStyle() {
-    DWORD style = 0x4601000B;  // child, clip siblings and children, tab stop, owner-drawn
+    DWORD style = kButtonStyle;
     if (visible_) style |= WS_VISIBLE;
     if (disabled_) style |= WS_DISABLED;
     return style;
@@ -24,21 +42,17 @@ int CJOVButton::CurrentFrame() const {
 
 void CJOVButton::Draw(HDC target) {
     DrawOverParent(target, [this](HDC mem, const RECT& client) {
-        if (bgColor_) {
-            skinui::FillColor(mem, client, bgColor_);
+        if (background_.color) {
+            skinui::FillColor(mem, client, background_.color);
         }
         const int frames = FrameCount();
         const int frame = CurrentFrame();
-        skinui::DrawImageGrid(mem, bgImage_, frame, frames, client, grid_);
-        iconRect_ = skinui::ToRect(
-            skinui::LayoutRect(skinui::ToSkinRect(client), iconSize_, iconPosition_));
-        skinui::DrawImageGrid(mem, iconImage_, frame, frames, iconRect_, {});
-        if (!title_.empty()) {
-            const RECT box = skinui::ToRect(
-                skinui::LayoutRect(skinui::ToSkinRect(client), titleSize_, titlePosition_));
-            skinui::DrawSingleLine(mem, title_, box, StateFont(), StateColor(),
-                                   static_cast<UINT>(align_) | 0x40034);
-        }
+        skinui::DrawImageGrid(mem, background_.image, frame, frames, client, background_.grid);
+        iconRect_ = icon_.Box(client);
+        icon_.Draw(mem, client, frame, frames);
+        skinui::DrawSingleLine(mem, title_, titleLook_.Box(client), titleLook_.Font(stateIndex_),
+                               titleLook_.Color(stateIndex_),
+                               titleLook_.align | skinui::kTitleLineFormat);
         if (focused_) {
             RECT focus = client;
             ::InflateRect(&focus, -2, -2);
@@ -101,7 +115,7 @@ LRESULT CJOVButton::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
         case WM_SIZE:
             width_ = LOWORD(lParam);
             height_ = HIWORD(lParam);
-            SetRoundRegion(width_, height_);
+            SetRoundRegion(width_, height_, round_);
             return 0;
         case WM_MOUSEMOVE:
             if (trackArmed_) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "JOVWnd.h"
+#include "JOVWndParts.h"
 
 class CJOVButton : public CJOVWnd {
 public:
@@ -15,11 +16,10 @@ public:
     UINT GetClassStyle() const override { return CS_DBLCLKS; }
     DWORD GetStyle() override;
     LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
+    void ParseAttributes(const CJOVSkinElement* element) override;
 
-    // Further operations in slot order.
-    virtual void OnCreate() {}    // 14
-    virtual void OnMouseHover();  // 15
-    virtual void OnMouseLeave();  // 16
+    virtual void OnMouseHover();
+    virtual void OnMouseLeave();
 
     // The frame the current state shows.
     int CurrentFrame() const;
@@ -33,5 +33,12 @@ protected:
     void Draw(HDC target);
     void Redraw();
 
+    skinui::BackgroundLook background_;
+    skinui::IconLook icon_;
+    skinui::TitleLook titleLook_;
+    skinui::SkinPair round_;
+    int bgCount_ = skinui::kAutomaticFrameCount;  // BGCOUNT
+    bool focused_ = false;
+    bool trackArmed_ = true;  // hover tracking asked for at the next move
     RECT iconRect_{};
 };

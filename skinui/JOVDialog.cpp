@@ -1,107 +1,13 @@
 #include "JOVDialog.h"
 
-#include <objidl.h>
-
-#include <gdiplus.h>
-
 #include <algorithm>
 
-#include "JOVDraw.h"
+#include "JOVBuiltinControls.h"
 #include "JOVSkinElement.h"
 #include "JOVWndSkin.h"
 
-namespace skinui {
-
-bool RenderBackgroundCache(HDC like, Gdiplus::Image* image, HDC& cacheDC, HBITMAP& bitmap,
-                           HGDIOBJ& old, int& width, int& height) {
-    if (!image) {
-        return false;
-    }
-    width = std::min(static_cast<int>(image->GetWidth()), kMaxSkinCoordinate);
-    height = std::min(static_cast<int>(image->GetHeight()), kMaxSkinCoordinate);
-    if (width <= 0 || height <= 0) {
-        return false;
-    }
-    cacheDC = ::CreateCompatibleDC(like);
-    bitmap = ::CreateCompatibleBitmap(like, width, height);
-    if (!cacheDC || !bitmap) {
-        FreeBackgroundCache(cacheDC, bitmap, old);
-        return false;
-    }
-    old = ::SelectObject(cacheDC, bitmap);
-    Gdiplus::Graphics g(cacheDC);
-    g.DrawImage(image, 0, 0, width, height);
-    return true;
-}
-
-void FreeBackgroundCache(HDC& cacheDC, HBITMAP& bitmap, HGDIOBJ& old) {
-    if (cacheDC) {
-        if (old) ::SelectObject(cacheDC, old);
-        ::DeleteDC(cacheDC);
-    }
-    if (bitmap) ::DeleteObject(bitmap);
-    cacheDC = nullptr;
-    bitmap = nullptr;
-    old = nullptr;
-}
-
-void CenterOverOwner(HWND wnd) {
-    RECT self{};
-    ::GetWindowRect(wnd, &self);
-    RECT work{};
-    ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
-    RECT around = work;
-    const HWND owner = ::GetWindow(wnd, GW_OWNER);
-    if (owner && !::IsIconic(owner)) {
-        ::GetWindowRect(owner, &around);
-    }
-    const int w = self.right - self.left, h = self.bottom - self.top;
-    int x = (around.left + around.right - w) / 2;
-    int y = (around.top + around.bottom - h) / 2;
-    x = std::max(std::min(x, static_cast<int>(work.right) - w), static_cast<int>(work.left));
-    y = std::max(std::min(y, static_cast<int>(work.bottom) - h), static_cast<int>(work.top));
-    ::SetWindowPos(wnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-}
-
-}  // namespace skinui
-
-void CJOVWnd::PaintTopLevel(skinui::BackgroundCache& cache, UINT titleFormat) {
-    PAINTSTRUCT ps;
-    const HDC dc = ::BeginPaint(hwnd_, &ps);
-    const RECT client = ClientRect();
-    skinui::PaintBuffer buffer(dc, client.right, client.bottom);
-    if (buffer.Valid()) {
-        const HDC mem = buffer.Get();
-        if (bgColor_) {
-            skinui::FillColor(mem, client, bgColor_);
-        }
-        if (!cache.tried) {
-            cache.tried = true;
-            skinui::RenderBackgroundCache(dc, bgImage_, cache.dc, cache.bitmap, cache.old,
-                                          cache.width, cache.height);
-        }
-        if (cache.dc) {
-            skinui::BlitGrid(mem, cache.dc, cache.width, cache.height, client, grid_);
-        }
-        DrawIcon(mem, client);
-        if (!title_.empty()) {
-            const RECT box = skinui::ToRect(
-                skinui::LayoutRect(skinui::ToSkinRect(client), titleSize_, titlePosition_));
-            skinui::DrawSingleLine(mem, title_, box, StateFont(), StateColor(), titleFormat);
-        }
-        const bool first = !backgroundDC_;
-        StoreBackground(mem, client.right, client.bottom);
-        ::BitBlt(dc, 0, 0, client.right, client.bottom, mem, 0, 0, SRCCOPY);
-        if (first) {
-            // Children that painted before the first background existed
-            // draw again over it.
-            ::RedrawWindow(hwnd_, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
-        }
-    }
-    ::EndPaint(hwnd_, &ps);
-}
-
 CJOVDialog::CJOVDialog() {
+    factory_ = &skinui::DefaultControlFactory();
     skinui::AddSkinFilter(this);
 }
 
@@ -109,10 +15,17 @@ CJOVDialog::~CJOVDialog() {
     skinui::RemoveSkinFilter(this);
 }
 
+void CJOVDialog::ParseAttributes(const CJOVSkinElement* element) {
+    CJOVWnd::ParseAttributes(element);
+    if (element) {
+        look_.Read(*element);
+    }
+    alpha_ = element ? element->GetInt(L"ALPHA", -1) : -1;
+}
+
 HWND CJOVDialog::Create(HWND owner, const CJOVSkinElement* element) {
     element_ = element;
     ParseAttributes(element);
-    alpha_ = element ? element->GetInt(L"ALPHA", -1) : -1;
     const bool layered = alpha_ >= 0 && alpha_ <= 255;
     const int w = std::clamp(size_.first, 0, skinui::kMaxSkinCoordinate);
     const int h = std::clamp(size_.second, 0, skinui::kMaxSkinCoordinate);
@@ -217,11 +130,12 @@ int CJOVDialog::DoModal() {
 }
 
 void CJOVDialog::Paint() {
-    PaintTopLevel(cache_, static_cast<UINT>(align_) | 0x40034);
+    look_.Paint(hwnd_, title_, stateIndex_, look_.title.align | skinui::kTitleLineFormat);
 }
 
 LRESULT CJOVDialog::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (LRESULT result = 0; HandleTopLevelCommon(msg, wParam, lParam, {200, 200}, &result)) {
+    if (LRESULT result = 0;
+        skinui::HandleTopLevelCommon(hwnd_, look_, msg, wParam, lParam, {200, 200}, &result)) {
         return result;
     }
     switch (msg) {
@@ -234,14 +148,14 @@ LRESULT CJOVDialog::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
             height_ = HIWORD(lParam);
             OnSize(static_cast<UINT>(wParam), width_, height_);
             if (wParam != SIZE_MINIMIZED) {
-                SetRoundRegion(width_, height_);
+                SetRoundRegion(width_, height_, look_.round);
             }
             return 0;
         case WM_PAINT:
             Paint();
             return 0;
         case WM_NCHITTEST:
-            return 1;
+            return HTCLIENT;
         case WM_LBUTTONDBLCLK:
             return 0;
         case WM_SYSCOMMAND:

@@ -2,6 +2,7 @@
 // (ALPHA), dragged by any free point, and run modally with DoModal.
 #pragma once
 
+#include "JOVTopLevel.h"
 #include "JOVWnd.h"
 
 class CJOVDialog : public CJOVWnd, public IJOVTranslateAccelerator {
@@ -10,20 +11,20 @@ public:
     ~CJOVDialog() override;
 
     const wchar_t* GetWindowClassName() const override { return L"CJOVDialog"; }
-    UINT GetClassStyle() const override { return 0x80B; }
+    UINT GetClassStyle() const override { return skinui::kDrawnClassStyle; }
     LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
+    void ParseAttributes(const CJOVSkinElement* element) override;
     void OnAfterCreate() override;
     LRESULT PreTranslateMessage(MSG*) override { return 0; }
 
-    // Further operations in slot order.
-    virtual LRESULT OnCommand(WPARAM wParam, LPARAM lParam);  // 14
-    virtual bool OnTimer(UINT_PTR) { return false; }          // 15
-    virtual void OnSize(UINT, int, int) {}                    // 16
-    virtual LRESULT OnClick(HWND child);                      // 17
-    virtual void OnEditSetFocus(HWND) {}                      // 18
-    virtual void OnEditKillFocus(HWND) {}                     // 19
-    virtual void OnEditUpdate(HWND) {}                        // 20
-    virtual void OnClose() {}                                 // 21
+    virtual LRESULT OnCommand(WPARAM wParam, LPARAM lParam);
+    virtual bool OnTimer(UINT_PTR) { return false; }
+    virtual void OnSize(UINT, int, int) {}
+    virtual LRESULT OnClick(HWND child);
+    virtual void OnEditSetFocus(HWND) {}
+    virtual void OnEditKillFocus(HWND) {}
+    virtual void OnEditUpdate(HWND) {}
+    virtual void OnClose() {}
 
     // A popup owned by `owner` at 0,0 with the skin SIZE; layered when
     // 0 <= ALPHA <= 255.
@@ -38,14 +39,8 @@ public:
 protected:
     void Paint();
 
+    skinui::TopLevelLook look_;
     int alpha_ = -1;
     CJOVWnd* closeButton_ = nullptr;
-    skinui::BackgroundCache cache_;
     int modalResult_ = 0;
 };
-
-namespace skinui {
-// Centres `wnd` over its owner, or over the work area without an owner or
-// with a minimised one, clamped to the work area.
-void CenterOverOwner(HWND wnd);
-}  // namespace skinui

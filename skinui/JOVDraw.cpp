@@ -70,31 +70,22 @@ std::unique_ptr<Gdiplus::Bitmap> DecodePicture(const std::vector<unsigned char>&
     return CopyToArgb(decoded);
 }
 
-PaintBuffer::PaintBuffer(HDC like, int width, int height) : width_(width), height_(height) {
-    if (width <= 0 || height <= 0 || width > kMaxSkinCoordinate || height > kMaxSkinCoordinate) {
-        return;
-    }
-    dc_ = ::CreateCompatibleDC(like);
-    if (!dc_) {
-        return;
-    }
-    bitmap_ = ::CreateCompatibleBitmap(like, width, height);
-    if (bitmap_) {
-        old_ = ::SelectObject(dc_, bitmap_);
-    }
+namespace {
+
+bool BufferSizeUsable(int width, int height) {
+    return width > 0 && height > 0 && width <= kMaxSkinCoordinate && height <= kMaxSkinCoordinate;
 }
 
-PaintBuffer::~PaintBuffer() {
-    if (dc_) {
-        if (old_) {
-            ::SelectObject(dc_, old_);
-        }
-        ::DeleteDC(dc_);
-    }
-    if (bitmap_) {
-        ::DeleteObject(bitmap_);
-    }
-}
+}  // namespace
+
+PaintBuffer::PaintBuffer(HDC like, int width, int height)
+    : dc_(like),
+      bitmap_(dc_.Get() && BufferSizeUsable(width, height)
+                  ? ::CreateCompatibleBitmap(like, width, height)
+                  : nullptr),
+      select_(dc_.Get(), bitmap_.Get()),
+      width_(width),
+      height_(height) {}
 
 void DrawImageGrid(HDC dc, Gdiplus::Image* image, int frame, int frames, const RECT& dest,
                    SkinQuad grid, const RECT* clip) {
@@ -138,9 +129,8 @@ void BlitGrid(HDC dc, HDC source, int sourceWidth, int sourceHeight, const RECT&
 }
 
 void FillColor(HDC dc, const RECT& rect, std::uint32_t argb) {
-    const HBRUSH brush = ::CreateSolidBrush(ToColorRef(argb));
-    ::FillRect(dc, &rect, brush);
-    ::DeleteObject(brush);
+    const win::GdiObject<HBRUSH> brush(::CreateSolidBrush(ToColorRef(argb)));
+    ::FillRect(dc, &rect, brush.Get());
 }
 
 void DrawSingleLine(HDC dc, const std::wstring& text, RECT box, HFONT font, std::uint32_t color,
@@ -148,13 +138,10 @@ void DrawSingleLine(HDC dc, const std::wstring& text, RECT box, HFONT font, std:
     if (text.empty()) {
         return;
     }
-    const HGDIOBJ old = font ? ::SelectObject(dc, font) : nullptr;
+    const win::ScopedSelect selectFont(dc, font);
     ::SetBkMode(dc, TRANSPARENT);
     ::SetTextColor(dc, ToColorRef(color));
     ::DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &box, format);
-    if (old) {
-        ::SelectObject(dc, old);
-    }
 }
 
 namespace {
@@ -175,7 +162,7 @@ void DrawMultiLine(HDC dc, const std::wstring& text, const RECT& box, HFONT font
     if (text.empty()) {
         return;
     }
-    const HGDIOBJ old = font ? ::SelectObject(dc, font) : nullptr;
+    const win::ScopedSelect selectFont(dc, font);
     TEXTMETRICW tm{};
     ::GetTextMetricsW(dc, &tm);
     const auto glyphs =
@@ -184,18 +171,15 @@ void DrawMultiLine(HDC dc, const std::wstring& text, const RECT& box, HFONT font
     ::SetBkMode(dc, TRANSPARENT);
     ::SetTextColor(dc, ToColorRef(color));
     const UINT oldAlign = ::SetTextAlign(dc, TA_BASELINE | TA_LEFT);
-    const HRGN clip = ::CreateRectRgnIndirect(&box);
-    const int saved = ::SaveDC(dc);
-    ::ExtSelectClipRgn(dc, clip, RGN_AND);
-    for (const auto& g : glyphs) {
-        ::TextOutW(dc, box.left + g.x, box.top + g.baseline, &g.ch, 1);
+    {
+        const win::GdiObject<HRGN> clip(::CreateRectRgnIndirect(&box));
+        const win::SavedDC saved(dc);
+        ::ExtSelectClipRgn(dc, clip.Get(), RGN_AND);
+        for (const auto& g : glyphs) {
+            ::TextOutW(dc, box.left + g.x, box.top + g.baseline, &g.ch, 1);
+        }
     }
-    ::RestoreDC(dc, saved);
-    ::DeleteObject(clip);
     ::SetTextAlign(dc, oldAlign);
-    if (old) {
-        ::SelectObject(dc, old);
-    }
 }
 
 void DrawMarkup(HDC dc, const std::wstring& text, const RECT& box, int font, std::uint32_t color,
@@ -204,7 +188,7 @@ void DrawMarkup(HDC dc, const std::wstring& text, const RECT& box, int font, std
     if (chars.empty()) {
         return;
     }
-    const HGDIOBJ old = ::SelectObject(dc, ::GetStockObject(DEFAULT_GUI_FONT));
+    const win::ScopedSelect restoreFont(dc, ::GetStockObject(DEFAULT_GUI_FONT));
     int current = -1;
     auto select = [&](int index) {
         if (index != current) {
@@ -226,7 +210,6 @@ void DrawMarkup(HDC dc, const std::wstring& text, const RECT& box, int font, std
         ::TextOutW(dc, box.left + c.x, box.top + c.baseline, &c.ch, 1);
     }
     ::SetTextAlign(dc, oldAlign);
-    ::SelectObject(dc, old);
 }
 
 }  // namespace skinui

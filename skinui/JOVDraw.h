@@ -12,6 +12,7 @@
 
 #include "JOVGeometry.h"
 #include "JOVTextLayout.h"
+#include "win/Holders.h"
 
 namespace Gdiplus {
 class Image;
@@ -52,18 +53,19 @@ inline RECT ToRect(const SkinRect& r) {
 class PaintBuffer {
 public:
     PaintBuffer(HDC like, int width, int height);
-    ~PaintBuffer();
     PaintBuffer(const PaintBuffer&) = delete;
     PaintBuffer& operator=(const PaintBuffer&) = delete;
-    bool Valid() const { return bitmap_ != nullptr; }
-    HDC Get() const { return dc_; }
+    bool Valid() const { return bitmap_.Get() != nullptr; }
+    HDC Get() const { return dc_.Get(); }
     int Width() const { return width_; }
     int Height() const { return height_; }
 
 private:
-    HDC dc_ = nullptr;
-    HBITMAP bitmap_ = nullptr;
-    HGDIOBJ old_ = nullptr;
+    // Declared in the order of creation: the bitmap is selected out before
+    // it is deleted, and deleted before its DC.
+    win::MemoryDC dc_;
+    win::GdiObject<HBITMAP> bitmap_;
+    win::ScopedSelect select_;
     int width_ = 0, height_ = 0;
 };
 

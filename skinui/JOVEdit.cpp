@@ -1,16 +1,31 @@
 #include "JOVEdit.h"
 
-#include "JOVDialog.h"
 #include "JOVDraw.h"
 #include "JOVSkinElement.h"
 
+namespace {
+
+constexpr DWORD kEditStyle =
+    WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_TABSTOP | ES_AUTOHSCROLL;
+static_assert(kEditStyle == 0x46010080);
+
+}  // namespace
+
 void CJOVEdit::ParseAttributes(const CJOVSkinElement* element) {
     CJOVWnd::ParseAttributes(element);
-    if (element) {
-        asciiOnly_ = element->GetBool(L"NOCHINESE", false);
-        maxCount_ = element->GetInt(L"MAXCOUNT", 0);
+    if (!element) {
+        return;
     }
-    extraStyle_ = 0x46010080 | (password_ ? ES_PASSWORD : 0);
+    background_.Read(*element);
+    titleLook_.Read(*element, DT_LEFT);
+    asciiOnly_ = element->GetBool(L"NOCHINESE", false);
+    maxCount_ = element->GetInt(L"MAXCOUNT", 0);
+    password_ = element->GetBool(L"PASSWORD", true);
+    movable_ = element->GetBool(L"MOVE", false);
+}
+
+DWORD CJOVEdit::GetStyle() {
+    return CJOVWnd::GetStyle() | kEditStyle | (password_ ? ES_PASSWORD : 0);
 }
 
 bool CJOVEdit::AcceptsChar(wchar_t ch, int currentLength) const {
@@ -42,8 +57,8 @@ int CJOVEdit::FrameState() const {
 HBRUSH CJOVEdit::OnCtlColor(HDC dc) {
     DrawFrame();
     ::SetBkMode(dc, TRANSPARENT);
-    ::SetTextColor(dc, skinui::ToColorRef(titleColors_[FrameState() & 7]));
-    return brush_ ? brush_ : static_cast<HBRUSH>(::GetStockObject(NULL_BRUSH));
+    ::SetTextColor(dc, skinui::ToColorRef(titleLook_.Color(FrameState())));
+    return brush_.Get() ? brush_.Get() : static_cast<HBRUSH>(::GetStockObject(NULL_BRUSH));
 }
 
 // The whole window, frame and inside, is drawn into a picture; the frame is
@@ -56,43 +71,42 @@ void CJOVEdit::DrawFrame() {
     RECT window{};
     ::GetWindowRect(hwnd_, &window);
     const int w = window.right - window.left, h = window.bottom - window.top;
-    const HDC wdc = ::GetWindowDC(hwnd_);
-    skinui::PaintBuffer buffer(wdc, w, h);
-    if (buffer.Valid()) {
-        const HDC mem = buffer.Get();
-        const RECT all{0, 0, w, h};
-        if (!BorrowParentBackground(mem)) {
-            ::FillRect(mem, &all, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
-        }
-        skinui::DrawImageGrid(mem, bgImage_, FrameState(), 8, all, grid_);
-        const RECT inner{grid_.left, grid_.top, w - grid_.right, h - grid_.bottom};
-        const int saved = ::SaveDC(wdc);
-        ::ExcludeClipRect(wdc, inner.left, inner.top, inner.right, inner.bottom);
-        ::BitBlt(wdc, 0, 0, w, h, mem, 0, 0, SRCCOPY);
-        ::RestoreDC(wdc, saved);
-        const int iw = inner.right - inner.left, ih = inner.bottom - inner.top;
-        if (iw > 0 && ih > 0) {
-            const HBITMAP pattern = ::CreateCompatibleBitmap(wdc, iw, ih);
-            const HDC pdc = ::CreateCompatibleDC(wdc);
-            const HGDIOBJ old = ::SelectObject(pdc, pattern);
-            ::BitBlt(pdc, 0, 0, iw, ih, mem, inner.left, inner.top, SRCCOPY);
-            ::SelectObject(pdc, old);
-            ::DeleteDC(pdc);
-            if (brush_) {
-                ::DeleteObject(brush_);
-            }
-            brush_ = ::CreatePatternBrush(pattern);
-            ::DeleteObject(pattern);  // the brush keeps its own copy
-        }
+    const win::WindowDC wdc(hwnd_, true);
+    skinui::PaintBuffer buffer(wdc.Get(), w, h);
+    if (!buffer.Valid()) {
+        return;
     }
-    ::ReleaseDC(hwnd_, wdc);
+    const HDC mem = buffer.Get();
+    const RECT all{0, 0, w, h};
+    if (!BorrowParentBackground(mem)) {
+        ::FillRect(mem, &all, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
+    }
+    const skinui::SkinQuad& grid = background_.grid;
+    skinui::DrawImageGrid(mem, background_.image, FrameState(), 8, all, grid);
+    const RECT inner{grid.left, grid.top, w - grid.right, h - grid.bottom};
+    {
+        const win::SavedDC saved(wdc.Get());
+        ::ExcludeClipRect(wdc.Get(), inner.left, inner.top, inner.right, inner.bottom);
+        ::BitBlt(wdc.Get(), 0, 0, w, h, mem, 0, 0, SRCCOPY);
+    }
+    const int iw = inner.right - inner.left, ih = inner.bottom - inner.top;
+    if (iw > 0 && ih > 0) {
+        const win::GdiObject<HBITMAP> pattern(::CreateCompatibleBitmap(wdc.Get(), iw, ih));
+        {
+            const win::MemoryDC pdc(wdc.Get());
+            const win::ScopedSelect select(pdc.Get(), pattern.Get());
+            ::BitBlt(pdc.Get(), 0, 0, iw, ih, mem, inner.left, inner.top, SRCCOPY);
+        }
+        brush_.Reset(::CreatePatternBrush(pattern.Get()));  // the brush keeps its own copy
+    }
 }
 
 LRESULT CJOVEdit::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
         case WM_CREATE: {
             const LRESULT result = CallBase(msg, wParam, lParam);
-            ::SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(StateFont()), FALSE);
+            ::SendMessageW(hwnd_, WM_SETFONT,
+                           reinterpret_cast<WPARAM>(titleLook_.Font(stateIndex_)), FALSE);
             OnCreate();
             return result;
         }
@@ -101,10 +115,11 @@ LRESULT CJOVEdit::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
             // the valid-rectangles form with the whole window would drop the
             // frame as soon as a container moves or resizes the edit.
             auto* r = reinterpret_cast<RECT*>(lParam);
-            r->left += grid_.left;
-            r->top += grid_.top;
-            r->right -= grid_.right;
-            r->bottom -= grid_.bottom;
+            const skinui::SkinQuad& grid = background_.grid;
+            r->left += grid.left;
+            r->top += grid.top;
+            r->right -= grid.right;
+            r->bottom -= grid.bottom;
             if (r->right < r->left) r->right = r->left;
             if (r->bottom < r->top) r->bottom = r->top;
             return 0;

@@ -2,11 +2,31 @@
 
 #include <algorithm>
 
-#include "JOVDialog.h"
+#include "JOVBuiltinControls.h"
 #include "JOVDraw.h"
 #include "JOVSkinElement.h"
 
+namespace {
+
+// The title is centred whatever TITLE_ALIGN says.
+constexpr UINT kFrameTitleFormat = DT_CENTER | skinui::kTitleLineFormat;
+static_assert(kFrameTitleFormat == 0x40035);
+
+}  // namespace
+
+CJOVFrameWnd::CJOVFrameWnd() {
+    factory_ = &skinui::DefaultControlFactory();
+}
+
 CJOVFrameWnd::~CJOVFrameWnd() = default;
+
+void CJOVFrameWnd::ParseAttributes(const CJOVSkinElement* element) {
+    CJOVWnd::ParseAttributes(element);
+    if (element) {
+        look_.Read(*element);
+        resizable_ = element->GetBool(L"RESIZE", false);
+    }
+}
 
 HWND CJOVFrameWnd::Create(HWND owner, const CJOVSkinElement* element) {
     element_ = element;
@@ -23,14 +43,16 @@ void CJOVFrameWnd::CenterWindow() {
 }
 
 void CJOVFrameWnd::Paint() {
-    PaintTopLevel(cache_, 0x40035);
+    look_.Paint(hwnd_, title_, stateIndex_, kFrameTitleFormat,
+                [this](HDC dc, const RECT& client) { PaintOverBackground(dc, client); });
 }
 
 LRESULT CJOVFrameWnd::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     // The minimum tracking size is the skin's SIZE.
     const SIZE minTrack{std::clamp(size_.first, 0, skinui::kMaxSkinCoordinate),
                         std::clamp(size_.second, 0, skinui::kMaxSkinCoordinate)};
-    if (LRESULT result = 0; HandleTopLevelCommon(msg, wParam, lParam, minTrack, &result)) {
+    if (LRESULT result = 0;
+        skinui::HandleTopLevelCommon(hwnd_, look_, msg, wParam, lParam, minTrack, &result)) {
         return result;
     }
     switch (msg) {
@@ -44,7 +66,7 @@ LRESULT CJOVFrameWnd::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
             height_ = HIWORD(lParam);
             OnSize(static_cast<UINT>(wParam), width_, height_);
             if (wParam != SIZE_MINIMIZED) {
-                SetRoundRegion(width_, height_);
+                SetRoundRegion(width_, height_, look_.round);
             }
             return 0;
         case WM_PAINT:
@@ -74,7 +96,7 @@ LRESULT CJOVFrameWnd::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
             if (lParam != 0) {
                 if (HIWORD(wParam) == 0) {
                     OnClick(reinterpret_cast<HWND>(lParam));
-                } else if (HIWORD(wParam) == 5) {
+                } else if (HIWORD(wParam) == BN_DOUBLECLICKED) {
                     OnDoubleClick(reinterpret_cast<HWND>(lParam));
                 }
             }

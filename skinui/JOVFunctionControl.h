@@ -47,19 +47,14 @@ public:
     CJOVFunctionControl& operator=(const CJOVFunctionControl&) = delete;
     virtual ~CJOVFunctionControl() = default;
 
-    // Operations in slot order; the application's class gives them meaning.
-    virtual int RunFunction(JOVFunctionEntry* entry);       // 0
-    virtual int Reserved1() { return 0; }                   // 1
-    virtual int Reserved2() { return 0; }                   // 2
-    virtual int Reserved3() { return 0; }                   // 3
-    virtual int Reserved4() { return 0; }                   // 4
-    virtual int RunLocalFunction(JOVFunctionEntry* entry);  // 5
-    virtual int Reserved6() { return 0; }                   // 6
+    // The application's class gives these their meaning; by default each
+    // does nothing and returns 0.
+    virtual int RunFunction(JOVFunctionEntry* entry);
+    virtual int RunLocalFunction(JOVFunctionEntry* entry);
     virtual int ExecuteWith(const std::wstring& name, const std::wstring& title,
-                            const std::wstring& url);  // 7
+                            const std::wstring& url);
     // A clicked control's FUNC_ID; returns whether it was handled.
-    virtual int Execute(const std::wstring& name);  // 8
-    virtual int Reserved9() { return 0; }           // 9
+    virtual int Execute(const std::wstring& name);
 
     // The first entry whose name equals `name` exactly; null when none.
     JOVFunctionEntry* FindFunction(std::wstring_view name);

@@ -9,12 +9,7 @@
 
 CJOVGif::CJOVGif() = default;
 
-CJOVGif::~CJOVGif() {
-    delete image_;
-    if (stream_) {
-        stream_->Release();
-    }
-}
+CJOVGif::~CJOVGif() = default;
 
 UINT CJOVGif::IntervalForDelay(UINT delay) {
     const unsigned long long ms = 10ull * delay;
@@ -26,23 +21,26 @@ UINT CJOVGif::IntervalForDelay(UINT delay) {
 
 void CJOVGif::ParseAttributes(const CJOVSkinElement* element) {
     CJOVWnd::ParseAttributes(element);
-    extraStyle_ = 0x46000000;
+    if (!element) {
+        return;
+    }
+    file_ = element->GetString(L"BGFILE");
+    titleLook_.Read(*element, DT_LEFT);
 }
 
 void CJOVGif::OnCreate() {
-    if (bgFile_.empty() || !skinui::SkinFileBytes(bgFile_, bytes_) || bytes_.empty()) {
+    if (file_.empty() || !skinui::SkinFileBytes(file_, bytes_) || bytes_.empty()) {
         return;
     }
-    stream_ = ::SHCreateMemStream(bytes_.data(), static_cast<UINT>(bytes_.size()));
+    stream_.reset(::SHCreateMemStream(bytes_.data(), static_cast<UINT>(bytes_.size())));
     if (!stream_) {
         return;
     }
-    auto* image = new Gdiplus::Image(stream_);
+    auto image = std::make_unique<Gdiplus::Image>(stream_.get());
     if (image->GetLastStatus() != Gdiplus::Ok) {
-        delete image;
         return;
     }
-    image_ = image;
+    image_ = std::move(image);
     const UINT dimensions = image_->GetFrameDimensionsCount();
     if (dimensions > 0) {
         std::vector<GUID> ids(dimensions);
@@ -70,7 +68,7 @@ void CJOVGif::Draw(HDC target) {
         if (image_) {
             {
                 Gdiplus::Graphics g(mem);
-                g.DrawImage(image_, 0, 0, client.right, client.bottom);
+                g.DrawImage(image_.get(), 0, 0, client.right, client.bottom);
             }
             if (frameCount_ > 0) {
                 const UINT c = nextFrame_;
@@ -84,11 +82,7 @@ void CJOVGif::Draw(HDC target) {
                 }
             }
         }
-        if (multiLine_) {
-            DrawTitle(mem, client, 0);
-        } else {
-            DrawTitle(mem, client, 0x40034);
-        }
+        titleLook_.Draw(mem, client, title_, stateIndex_, skinui::kTitleLineFormat);
     });
 }
 

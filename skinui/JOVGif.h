@@ -7,7 +7,9 @@
 #include <memory>
 #include <vector>
 
+#include "JOVDraw.h"
 #include "JOVWnd.h"
+#include "JOVWndParts.h"
 
 class CJOVGif : public CJOVWnd {
 public:
@@ -16,11 +18,12 @@ public:
 
     const wchar_t* GetWindowClassName() const override { return L"CJOVGif"; }
     const wchar_t* GetSuperClassName() const override { return L"Static"; }
-    UINT GetClassStyle() const override { return 0x80B; }
+    UINT GetClassStyle() const override { return skinui::kDrawnClassStyle; }
     LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
     void ParseAttributes(const CJOVSkinElement* element) override;
 
-    virtual void OnCreate();  // 14: loads the GIF
+    // Loads the GIF once the window exists (WM_CREATE).
+    virtual void OnCreate();
 
     void Play() { playing_ = true; }
     void Stop() { playing_ = false; }
@@ -36,9 +39,13 @@ public:
 protected:
     void Draw(HDC target);
 
+    std::wstring file_;  // BGFILE
+    skinui::TitleLook titleLook_;
+    // The image reads its frames from the stream, the stream from the bytes:
+    // declared so that they go in the opposite order.
     std::vector<unsigned char> bytes_;
-    IStream* stream_ = nullptr;
-    Gdiplus::Image* image_ = nullptr;
+    skinui::StreamPtr stream_;
+    std::unique_ptr<Gdiplus::Image> image_;
     UINT frameCount_ = 0;
     UINT nextFrame_ = 0;
     bool playing_ = true;

@@ -14,19 +14,30 @@ void EnsureListViewClass() {
     ::InitCommonControlsEx(&icc);
 }
 
+constexpr DWORD kListViewStyle = WS_CHILD | LVS_REPORT | LVS_SHOWSELALWAYS;
+static_assert(kListViewStyle == 0x40000009);
+constexpr DWORD kComboBoxStyle = WS_CHILD | CBS_DROPDOWNLIST;
+static_assert(kComboBoxStyle == 0x40000003);
+
 }  // namespace
+
+DWORD CJOVListView::GetStyle() {
+    return CJOVWnd::GetStyle() | kListViewStyle;
+}
 
 void CJOVListView::ParseAttributes(const CJOVSkinElement* element) {
     EnsureListViewClass();
     CJOVWnd::ParseAttributes(element);
-    extraStyle_ = 0x40000009;  // report view, selection always shown
+    if (element) {
+        font_ = element->GetInt(L"TITLE_FONT", 0);
+    }
 }
 
 void CJOVListView::OnAfterCreate() {
     if (!hwnd_) {
         return;
     }
-    ::SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(StateFont()), FALSE);
+    ::SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(skinui::SkinFont(font_)), FALSE);
     if (!element_) {
         return;
     }
@@ -43,16 +54,22 @@ void CJOVListView::OnAfterCreate() {
     }
 }
 
+DWORD CJOVComboBox::GetStyle() {
+    return CJOVWnd::GetStyle() | kComboBoxStyle;
+}
+
 void CJOVComboBox::ParseAttributes(const CJOVSkinElement* element) {
     CJOVWnd::ParseAttributes(element);
-    extraStyle_ = 0x40000003;  // drop-down list
+    if (element) {
+        font_ = element->GetInt(L"TITLE_FONT", 0);
+    }
 }
 
 void CJOVComboBox::OnAfterCreate() {
     if (!hwnd_) {
         return;
     }
-    ::SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(StateFont()), FALSE);
+    ::SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(skinui::SkinFont(font_)), FALSE);
     // The window height of a drop-down list includes its list: give the list
     // room below the laid-out edit part.
     ::SetWindowPos(hwnd_, nullptr, 0, 0, width_, height_ + kDropHeight,

@@ -7,8 +7,12 @@ class CJOVListView : public CJOVWnd {
 public:
     const wchar_t* GetWindowClassName() const override { return L"CJOVListView"; }
     const wchar_t* GetSuperClassName() const override { return L"SysListView32"; }
+    DWORD GetStyle() override;
     void ParseAttributes(const CJOVSkinElement* element) override;
     void OnAfterCreate() override;
+
+private:
+    int font_ = 0;  // TITLE_FONT
 };
 
 class CJOVComboBox : public CJOVWnd {
@@ -18,6 +22,10 @@ public:
 
     const wchar_t* GetWindowClassName() const override { return L"CJOVComboBox"; }
     const wchar_t* GetSuperClassName() const override { return L"COMBOBOX"; }
+    DWORD GetStyle() override;
     void ParseAttributes(const CJOVSkinElement* element) override;
     void OnAfterCreate() override;
+
+private:
+    int font_ = 0;  // TITLE_FONT
 };

@@ -7,8 +7,11 @@
 #include "JOVDraw.h"
 #include "JOVFunctionControl.h"
 #include "JOVSkinElement.h"
+#include "win/Holders.h"
 
 namespace {
+
+constexpr UINT kPaneTitleFormat = DT_WORD_ELLIPSIS | DT_SINGLELINE | DT_WORDBREAK;
 
 void DebugText(const wchar_t* format, int a, int b, int c, int d = 0) {
     wchar_t text[160];
@@ -17,6 +20,16 @@ void DebugText(const wchar_t* format, int a, int b, int c, int d = 0) {
 }
 
 }  // namespace
+
+void CJOVPane::ParseAttributes(const CJOVSkinElement* element) {
+    CJOVWnd::ParseAttributes(element);
+    if (!element) {
+        return;
+    }
+    background_.Read(*element);
+    icon_.Read(*element);
+    titleLook_.Read(*element, DT_LEFT);
+}
 
 void CJOVPane::OnCreate() {
     CreateChildren();
@@ -143,23 +156,23 @@ void CJOVPane::ScrollTo(int x, int y) {
 }
 
 void CJOVPane::Paint() {
-    PAINTSTRUCT ps;
-    const HDC dc = ::BeginPaint(hwnd_, &ps);
-    const RECT client = ClientRect();
-    skinui::PaintBuffer buffer(dc, client.right, client.bottom);
-    if (buffer.Valid()) {
-        const HDC mem = buffer.Get();
-        BorrowParentBackground(mem);
-        if (bgColor_) {
-            skinui::FillColor(mem, client, bgColor_);
+    {
+        const win::PaintDC dc(hwnd_);
+        const RECT client = ClientRect();
+        skinui::PaintBuffer buffer(dc.Get(), client.right, client.bottom);
+        if (buffer.Valid()) {
+            const HDC mem = buffer.Get();
+            BorrowParentBackground(mem);
+            if (background_.color) {
+                skinui::FillColor(mem, client, background_.color);
+            }
+            skinui::DrawImageGrid(mem, background_.image, 0, 1, client, background_.grid);
+            icon_.Draw(mem, client);
+            titleLook_.Draw(mem, client, title_, stateIndex_, kPaneTitleFormat);
+            lent_.Store(mem, client.right, client.bottom);
+            ::BitBlt(dc.Get(), 0, 0, client.right, client.bottom, mem, 0, 0, SRCCOPY);
         }
-        skinui::DrawImageGrid(mem, bgImage_, 0, 1, client, grid_);
-        DrawIcon(mem, client);
-        DrawTitle(mem, client, DT_WORD_ELLIPSIS | DT_SINGLELINE | DT_WORDBREAK);
-        StoreBackground(mem, client.right, client.bottom);
-        ::BitBlt(dc, 0, 0, client.right, client.bottom, mem, 0, 0, SRCCOPY);
     }
-    ::EndPaint(hwnd_, &ps);
     for (CJOVWnd* c = firstChild_; c; c = c->GetNextSiblingWnd()) {
         if (c->GetHWND()) {
             ::InvalidateRect(c->GetHWND(), nullptr, FALSE);
@@ -169,6 +182,8 @@ void CJOVPane::Paint() {
 
 LRESULT CJOVPane::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
+        case WM_JOV_PARENT_BACKGROUND:
+            return lent_.Lend(hwnd_, reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
         case WM_CREATE: {
             DropCaptionAndClip();
             OnCreate();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "JOVWnd.h"
+#include "JOVWndParts.h"
 
 class CJOVPane : public CJOVWnd {
 public:
@@ -11,12 +12,15 @@ public:
 
     const wchar_t* GetWindowClassName() const override { return L"CJOVPane"; }
     LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
+    void ParseAttributes(const CJOVSkinElement* element) override;
 
-    // Further operations in slot order.
-    virtual void OnCreate();            // 14
-    virtual bool OnTimer(UINT_PTR id);  // 15
-    virtual bool OnClick(HWND child);   // 16
-    virtual LRESULT OnLButtonDown();    // 17
+    // Creates the children (WM_CREATE).
+    virtual void OnCreate();
+    virtual bool OnTimer(UINT_PTR id);
+    // A click on a child: runs the child's FUNC_ID through the function
+    // control; false passes the click on to the parent.
+    virtual bool OnClick(HWND child);
+    virtual LRESULT OnLButtonDown();
 
     void SetShowScrollBars(bool show) { showScrollBars_ = show; }
     int GetScrollY() const { return scrollY_; }
@@ -30,6 +34,10 @@ protected:
     void UpdateScrollBars();
     void ScrollTo(int x, int y);
 
+    skinui::BackgroundLook background_;
+    skinui::IconLook icon_;
+    skinui::TitleLook titleLook_;
+    skinui::LentBackground lent_;
     int scrollX_ = 0, scrollY_ = 0;
     int contentWidth_ = 0, contentHeight_ = 0;
     bool vBarActive_ = false, hBarActive_ = false;

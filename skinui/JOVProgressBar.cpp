@@ -4,11 +4,28 @@
 #include "JOVSkinElement.h"
 #include "JOVWndSkin.h"
 
+#include "win/Holders.h"
+
+namespace {
+
+// The value text: one line, centred vertically in the whole bar.
+constexpr UINT kValueTextFormat = DT_SINGLELINE | DT_WORDBREAK | DT_VCENTER;
+static_assert(kValueTextFormat == 0x34);
+
+}  // namespace
+
+DWORD CJOVProgressBar::GetStyle() {
+    static_assert(WS_GROUP == 0x20000);
+    return CJOVWnd::GetStyle() | WS_GROUP;
+}
+
 void CJOVProgressBar::ParseAttributes(const CJOVSkinElement* element) {
     CJOVWnd::ParseAttributes(element);
     if (!element) {
         return;
     }
+    background_.Read(*element);
+    titleLook_.Read(*element, DT_LEFT);
     model_.SetRange(element->GetInt(L"MINVALUE", 0), element->GetInt(L"MAXVALUE", 100));
     model_.SetAnimates(element->GetBool(L"ANIMATION", true));
     model_.Reset(element->GetInt(L"VALUE", 0));
@@ -38,9 +55,10 @@ void CJOVProgressBar::OnAnimationTick() {
     if (tick.finished) {
         ::KillTimer(hwnd_, kAnimationTimer);
     }
-    const HDC dc = ::GetDC(hwnd_);
-    Draw(dc);
-    ::ReleaseDC(hwnd_, dc);
+    {
+        const win::WindowDC dc(hwnd_);
+        Draw(dc.Get());
+    }
     if (tick.notify) {
         NMHDR header{hwnd_, static_cast<UINT_PTR>(::GetDlgCtrlID(hwnd_)),
                      static_cast<UINT>(tick.notify)};
@@ -51,11 +69,12 @@ void CJOVProgressBar::OnAnimationTick() {
 
 void CJOVProgressBar::Draw(HDC target) {
     DrawOverParent(target, [this](HDC mem, const RECT& client) {
-        skinui::DrawImageGrid(mem, bgImage_, 0, 1, client, grid_);
+        const skinui::SkinQuad& grid = background_.grid;
+        skinui::DrawImageGrid(mem, background_.image, 0, 1, client, grid);
         const int displayed = model_.Displayed();
         if (displayed >= model_.Minimum()) {
-            const skinui::SkinRect inner{grid_.left, grid_.top, client.right - grid_.right,
-                                         client.bottom - grid_.bottom};
+            const skinui::SkinRect inner{grid.left, grid.top, client.right - grid.right,
+                                         client.bottom - grid.bottom};
             const skinui::SkinRect fill = skinui::ProgressFill(inner, displayed, model_.Minimum(),
                                                                model_.Maximum(), vertical_);
             if (fill.Width() > 0 && fill.Height() > 0) {
@@ -74,8 +93,8 @@ void CJOVProgressBar::Draw(HDC target) {
                 }
             }
         }
-        skinui::DrawSingleLine(mem, title_, client, StateFont(), StateColor(),
-                               static_cast<UINT>(align_) | 0x34);
+        skinui::DrawSingleLine(mem, title_, client, titleLook_.Font(stateIndex_),
+                               titleLook_.Color(stateIndex_), titleLook_.align | kValueTextFormat);
     });
 }
 

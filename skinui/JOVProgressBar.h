@@ -5,6 +5,7 @@
 
 #include "JOVProgressModel.h"
 #include "JOVWnd.h"
+#include "JOVWndParts.h"
 
 class CJOVProgressBar : public CJOVWnd {
 public:
@@ -14,7 +15,7 @@ public:
     CJOVProgressBar() = default;
 
     const wchar_t* GetWindowClassName() const override { return L"CJOVProgressBar"; }
-    DWORD GetStyle() override { return CJOVWnd::GetStyle() | 0x20000; }
+    DWORD GetStyle() override;
     LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
     void ParseAttributes(const CJOVSkinElement* element) override;
 
@@ -29,6 +30,8 @@ protected:
     void Draw(HDC target);
     void OnAnimationTick();
 
+    skinui::BackgroundLook background_;
+    skinui::TitleLook titleLook_;
     skinui::ProgressModel model_;
     std::wstring foreFile_;
     bool stretchFore_ = false;

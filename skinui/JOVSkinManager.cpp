@@ -50,7 +50,7 @@ void CJOVSkinManager::SetProgramDirectory(const std::wstring& directory) {
 
 bool CJOVSkinManager::LoadSkin(const JOVSkinConfig& config) {
     images_.clear();
-    DeleteFonts();
+    fonts_.clear();
     document_.Clear();
     const HINSTANCE instance = instance_;
     files_.Configure(config, programDirectory_,
@@ -137,7 +137,7 @@ std::unique_ptr<CJOVSkinManager::CachedImage> CJOVSkinManager::Decode(
 }
 
 void CJOVSkinManager::BuildFonts() {
-    DeleteFonts();
+    fonts_.clear();
     for (const JOVSkinFontInfo& fontInfo : ReadSkinFonts(document_)) {
         LOGFONTW font{};
         font.lfHeight = fontInfo.height;
@@ -150,22 +150,13 @@ void CJOVSkinManager::BuildFonts() {
         font.lfQuality = PROOF_QUALITY;
         font.lfPitchAndFamily = DEFAULT_PITCH | FF_DONTCARE;
         fontInfo.face.copy(font.lfFaceName, LF_FACESIZE - 1);
-        fonts_.push_back(::CreateFontIndirectW(&font));
+        fonts_.emplace_back(::CreateFontIndirectW(&font));
     }
-}
-
-void CJOVSkinManager::DeleteFonts() {
-    for (HFONT font : fonts_) {
-        if (font) {
-            ::DeleteObject(font);
-        }
-    }
-    fonts_.clear();
 }
 
 HFONT CJOVSkinManager::GetFont(int index) const {
     const int slot = ResolveSkinFontIndex(index, fonts_.size());
-    return slot < 0 ? nullptr : fonts_[static_cast<std::size_t>(slot)];
+    return slot < 0 ? nullptr : fonts_[static_cast<std::size_t>(slot)].Get();
 }
 
 void CJOVSkinManager::AddFilter(IJOVTranslateAccelerator* filter) {
@@ -193,7 +184,7 @@ bool CJOVSkinManager::PreTranslateMessage(MSG* msg) {
 void CJOVSkinManager::Release() {
     images_.clear();
     files_.Close();
-    DeleteFonts();
+    fonts_.clear();
     filters_.clear();
     document_.Clear();
     imageStats_ = {};

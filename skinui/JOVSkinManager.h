@@ -16,6 +16,7 @@
 #include "JOVSkinFiles.h"
 #include "JOVTranslateAccelerator.h"
 #include "win/GdiplusSession.h"
+#include "win/Holders.h"
 
 class CJOVSkinManager {
 public:
@@ -90,14 +91,13 @@ private:
     struct CachedImage;
     std::unique_ptr<CachedImage> Decode(const std::vector<unsigned char>& bytes) const;
     void BuildFonts();
-    void DeleteFonts();
 
     win::GdiplusSession gdiplus_;
     HINSTANCE instance_;
     std::wstring programDirectory_;
     CJOVSkinFiles files_;
     CJOVSkinDocument document_;
-    std::vector<HFONT> fonts_;
+    std::vector<win::GdiObject<HFONT>> fonts_;
     std::vector<IJOVTranslateAccelerator*> filters_;
     std::map<std::wstring, std::unique_ptr<CachedImage>> images_;
     ImageStats imageStats_;

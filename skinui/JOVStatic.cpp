@@ -2,32 +2,44 @@
 
 #include "JOVDraw.h"
 #include "JOVSkinElement.h"
+#include "win/Holders.h"
+
+namespace {
+
+// One line cut at a word with an ellipsis, from the top of the title box.
+constexpr UINT kStaticTitleFormat = DT_WORD_ELLIPSIS | DT_SINGLELINE | DT_WORDBREAK;
+static_assert(kStaticTitleFormat == 0x40030);
+
+}  // namespace
 
 void CJOVStatic::ParseAttributes(const CJOVSkinElement* element) {
     CJOVWnd::ParseAttributes(element);
-    if (element) {
-        showHtml_ = element->GetBool(L"ShowHtml", false);
+    if (!element) {
+        return;
     }
-    extraStyle_ = 0x46000000;
+    background_.Read(*element);
+    icon_.Read(*element);
+    titleLook_.Read(*element, DT_LEFT);
+    round_ = element->GetPair(L"ROUND");
+    showHtml_ = element->GetBool(L"ShowHtml", false);
 }
 
 bool CJOVStatic::Draw(HDC target) {
     return DrawOverParent(
         target,
         [this](HDC mem, const RECT& client) {
-            skinui::DrawImageGrid(mem, bgImage_, 0, 1, client, grid_);
-            DrawIcon(mem, client);
+            skinui::DrawImageGrid(mem, background_.image, 0, 1, client, background_.grid);
+            icon_.Draw(mem, client);
             if (title_.empty()) {
                 return;
             }
             if (showHtml_) {
-                const RECT box = skinui::ToRect(
-                    skinui::LayoutRect(skinui::ToSkinRect(client), titleSize_, titlePosition_));
-                skinui::DrawMarkup(mem, title_, box, titleFonts_[stateIndex_ & 7], StateColor(),
-                                   static_cast<skinui::TextAlign>(align_), lineSpacing_,
-                                   charSpacing_);
+                skinui::DrawMarkup(mem, title_, titleLook_.Box(client),
+                                   titleLook_.FontIndex(stateIndex_), titleLook_.Color(stateIndex_),
+                                   static_cast<skinui::TextAlign>(titleLook_.align),
+                                   titleLook_.lineSpacing, titleLook_.charSpacing);
             } else {
-                DrawTitle(mem, client, 0x40030);
+                titleLook_.Draw(mem, client, title_, stateIndex_, kStaticTitleFormat);
             }
         },
         true);
@@ -41,9 +53,8 @@ LRESULT CJOVStatic::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
             title_ = lParam ? reinterpret_cast<const wchar_t*>(lParam) : L"";
             const LRESULT result = CallBase(msg, wParam, lParam);
             if (hwnd_) {
-                const HDC dc = ::GetDC(hwnd_);
-                Draw(dc);
-                ::ReleaseDC(hwnd_, dc);
+                const win::WindowDC dc(hwnd_);
+                Draw(dc.Get());
             }
             return result;
         }
@@ -60,7 +71,7 @@ LRESULT CJOVStatic::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
         case WM_SIZE:
             width_ = LOWORD(lParam);
             height_ = HIWORD(lParam);
-            SetRoundRegion(width_, height_);
+            SetRoundRegion(width_, height_, round_);
             return 0;
         case WM_NCCALCSIZE:
         case WM_NCPAINT:

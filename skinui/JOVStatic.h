@@ -3,6 +3,7 @@
 #pragma once
 
 #include "JOVWnd.h"
+#include "JOVWndParts.h"
 
 class CJOVStatic : public CJOVWnd {
 public:
@@ -10,11 +11,12 @@ public:
 
     const wchar_t* GetWindowClassName() const override { return L"CJOVStatic"; }
     const wchar_t* GetSuperClassName() const override { return L"Static"; }
-    UINT GetClassStyle() const override { return 0x80B; }
+    UINT GetClassStyle() const override { return skinui::kDrawnClassStyle; }
     LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
     void ParseAttributes(const CJOVSkinElement* element) override;
 
-    virtual void OnCreate() {}  // 14
+    // Called once the window exists (WM_CREATE).
+    virtual void OnCreate() {}
 
     void SetHitTestable(bool on) { hitTestable_ = on; }
     bool ShowsHtml() const { return showHtml_; }
@@ -23,6 +25,10 @@ protected:
     // Draws into `target`; false when the parent lent no background.
     bool Draw(HDC target);
 
+    skinui::BackgroundLook background_;
+    skinui::IconLook icon_;
+    skinui::TitleLook titleLook_;
+    skinui::SkinPair round_;
     bool showHtml_ = false;
     bool hitTestable_ = false;
 };

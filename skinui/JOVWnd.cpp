@@ -1,22 +1,14 @@
 #include "JOVWnd.h"
 
-#include <objidl.h>
-
-#include <gdiplus.h>
-
 #include <map>
+#include <memory>
 
-#include "JOVButton.h"
+#include "JOVControlFactory.h"
 #include "JOVDraw.h"
-#include "JOVEdit.h"
-#include "JOVGif.h"
-#include "JOVListControls.h"
-#include "JOVPane.h"
-#include "JOVProgressBar.h"
 #include "JOVSkinElement.h"
-#include "JOVStatic.h"
 #include "JOVWndSkin.h"
 #include "SkinText.h"
+#include "win/Holders.h"
 #include "win/SkinNameProp.h"
 
 namespace {
@@ -75,10 +67,6 @@ CJOVWnd::~CJOVWnd() {
         ::DestroyWindow(hwnd_);
     }
     hwnd_ = nullptr;
-    ReleaseBackground();
-    if (brush_) {
-        ::DeleteObject(brush_);
-    }
 }
 
 DWORD CJOVWnd::GetStyle() {
@@ -100,89 +88,30 @@ void CJOVWnd::ParseAttributes(const CJOVSkinElement* e) {
     if (position_ == skinui::SkinQuad{}) {
         position_ = e->GetQuad(L"POS");
     }
-    padding_ = e->GetQuad(L"PADDING");
-    grid_ = e->GetQuad(L"GRID");
-    bgFile_ = e->GetString(L"BGFILE");
-    bgCount_ = e->GetInt(L"BGCOUNT", bgCount_);
     selected_ = e->GetBool(L"SELECT", false);
-    bgColor_ = e->GetColor(L"BGCOLOR", 0);
-    round_ = e->GetPair(L"ROUND");
-    movable_ = e->GetBool(L"MOVE", false);
-    resizable_ = e->GetBool(L"RESIZE", false);
     title_ = e->GetString(L"TITLE");
-    titleSize_ = e->GetPair(L"TITLE_SIZE");
-    titlePosition_ = e->GetQuad(L"TITLE_POSITION");
-    const int font = e->GetInt(L"TITLE_FONT", 0);
-    titleFonts_[0] = font;
-    titleFonts_[1] = e->GetInt(L"TITLE_FONT_H", font);
-    titleFonts_[2] = e->GetInt(L"TITLE_FONT_P", font);
-    titleFonts_[3] = e->GetInt(L"TITLE_FONT_D", font);
-    const int fontSn = e->GetInt(L"TITLE_FONT_SN", font);
-    titleFonts_[4] = fontSn;
-    titleFonts_[5] = e->GetInt(L"TITLE_FONT_SH", fontSn);
-    titleFonts_[6] = e->GetInt(L"TITLE_FONT_SP", fontSn);
-    titleFonts_[7] = e->GetInt(L"TITLE_FONT_SD", fontSn);
-    const std::uint32_t color = e->GetColor(L"TITLE_COLOR", 0);
-    titleColors_[0] = color;
-    titleColors_[1] = e->GetColor(L"TITLE_COLOR_H", color);
-    titleColors_[2] = e->GetColor(L"TITLE_COLOR_P", color);
-    titleColors_[3] = e->GetColor(L"TITLE_COLOR_D", color);
-    const std::uint32_t colorSn = e->GetColor(L"TITLE_COLOR_SN", color);
-    titleColors_[4] = colorSn;
-    titleColors_[5] = e->GetColor(L"TITLE_COLOR_SH", colorSn);
-    titleColors_[6] = e->GetColor(L"TITLE_COLOR_SP", colorSn);
-    titleColors_[7] = e->GetColor(L"TITLE_COLOR_SD", colorSn);
-    lineSpacing_ = e->GetInt(L"TITLE_LINESPACING", 0);
-    charSpacing_ = e->GetInt(L"TITLE_CHARSPACING", 0);
-    const std::wstring align = e->GetString(L"TITLE_ALIGN");
-    align_ = align == L"LEFT" ? 0 : align == L"CENTER" ? 1 : align == L"RIGHT" ? 2 : defaultAlign_;
-    multiLine_ = e->GetBool(L"TITLE_MULTLINE", false);
-    iconFile_ = e->GetString(L"ICON_BGFILE");
-    iconPosition_ = e->GetQuad(L"ICON_POSITION");
-    iconSize_ = e->GetPair(L"ICON_SIZE");
     funcId_ = e->GetString(L"FUNC_ID");
     visible_ = e->GetBool(L"VISIBLE", true);
-    password_ = e->GetBool(L"PASSWORD", true);
-    if (!bgImage_ && !bgFile_.empty()) {
-        bgImage_ = skinui::SkinImage(bgFile_);
-    }
-    if (!iconImage_ && !iconFile_.empty()) {
-        iconImage_ = skinui::SkinImage(iconFile_);
-    }
 }
 
 CJOVWnd* CJOVWnd::CreateControl(const CJOVSkinElement* e) {
-    if (!e || e->IsComment()) {
+    if (!e || e->IsComment() || !factory_) {
         return nullptr;
     }
-    const std::wstring type = e->GetString(L"TYPE");
-    using skinui::EqualsIgnoringCase;
-    CJOVWnd* control = nullptr;
-    if (EqualsIgnoringCase(type, L"static")) {
-        control = new CJOVStatic();
-    } else if (EqualsIgnoringCase(type, L"button")) {
-        control = new CJOVButton();
-    } else if (EqualsIgnoringCase(type, L"child")) {
-        auto* pane = new CJOVPane();
-        pane->SetFunctionControl(functionControl_);
-        control = pane;
-    } else if (EqualsIgnoringCase(type, L"edit")) {
-        control = new CJOVEdit();
-    } else if (EqualsIgnoringCase(type, L"combobox")) {
-        control = new CJOVComboBox();
-    } else if (EqualsIgnoringCase(type, L"STATICGIF")) {
-        control = new CJOVGif();
-    } else if (EqualsIgnoringCase(type, L"LISTVIEW")) {
-        control = new CJOVListView();
-    } else if (EqualsIgnoringCase(type, L"PROGRESS")) {
-        control = new CJOVProgressBar();
+    const CJOVControlFactory::Creator* creator = factory_->Find(e->GetString(L"TYPE"));
+    if (!creator || !*creator) {
+        return nullptr;
     }
+    std::unique_ptr<CJOVWnd> control = (*creator)();
     if (!control) {
         return nullptr;
     }
-    control->parent_ = this;  // panes find their function control through it
+    // Before Create: a pane creates its own children while it is created.
+    control->parent_ = this;
+    control->factory_ = factory_;
+    control->functionControl_ = functionControl_;
     control->Create(hwnd_, e);
-    return control;
+    return control.release();
 }
 
 void CJOVWnd::CreateChildren() {
@@ -269,7 +198,7 @@ HWND CJOVWnd::Create(HWND parent, const CJOVSkinElement* element) {
         ::GetClientRect(parent, &container);
     }
     const skinui::SkinRect r = skinui::LayoutRect(skinui::ToSkinRect(container), size_, position_);
-    return CreateNative(0, GetStyle() | extraStyle_, parent, r.left, r.top, r.Width(), r.Height());
+    return CreateNative(0, GetStyle(), parent, r.left, r.top, r.Width(), r.Height());
 }
 
 CJOVWnd* CJOVWnd::FromHandle(HWND wnd) {
@@ -381,19 +310,6 @@ LRESULT CJOVWnd::CallBase(UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT CJOVWnd::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (msg == WM_JOV_PARENT_BACKGROUND) {
-        const HDC target = reinterpret_cast<HDC>(wParam);
-        const HWND child = reinterpret_cast<HWND>(lParam);
-        if (!backgroundDC_ || !target || !child) {
-            return 0;
-        }
-        RECT r{};
-        ::GetWindowRect(child, &r);
-        ::MapWindowPoints(nullptr, hwnd_, reinterpret_cast<POINT*>(&r), 2);
-        ::BitBlt(target, 0, 0, r.right - r.left, r.bottom - r.top, backgroundDC_, r.left, r.top,
-                 SRCCOPY);
-        return 1;
-    }
     if (msg == WM_ENABLE) {
         disabled_ = wParam == FALSE;
         UpdateState();
@@ -512,10 +428,8 @@ bool CJOVWnd::DrawOverParent(HDC target, const std::function<void(HDC, const REC
 }
 
 void CJOVWnd::PaintWith(const std::function<void(HDC)>& paint) {
-    PAINTSTRUCT ps;
-    const HDC dc = ::BeginPaint(hwnd_, &ps);
-    paint(dc);
-    ::EndPaint(hwnd_, &ps);
+    const win::PaintDC dc(hwnd_);
+    paint(dc.Get());
 }
 
 void CJOVWnd::DropCaptionAndClip() {
@@ -530,117 +444,20 @@ void skinui::StartCaptionDrag(HWND wnd, LPARAM clientPoint) {
     ::PostMessageW(wnd, WM_NCLBUTTONDOWN, HTCAPTION, MAKELPARAM(pt.x, pt.y));
 }
 
-bool CJOVWnd::HandleTopLevelCommon(UINT msg, WPARAM wParam, LPARAM lParam, SIZE minTrack,
-                                   LRESULT* result) {
-    switch (msg) {
-        case WM_ERASEBKGND:
-        case WM_NCCALCSIZE:
-            *result = 1;
-            return true;
-        case WM_NCPAINT:
-        case WM_DESTROY:
-            *result = 0;
-            return true;
-        case WM_GETMINMAXINFO: {
-            auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
-            info->ptMaxSize = {
-                ::GetSystemMetrics(SM_CXFULLSCREEN),
-                ::GetSystemMetrics(SM_CYFULLSCREEN) + ::GetSystemMetrics(SM_CYCAPTION)};
-            info->ptMaxPosition = {0, 0};
-            info->ptMinTrackSize = {minTrack.cx, minTrack.cy};
-            *result = 0;
-            return true;
-        }
-        case WM_NCACTIVATE:
-            if (::IsIconic(hwnd_)) {
-                return false;  // default processing
-            }
-            *result = wParam ? FALSE : TRUE;
-            return true;
-        case WM_LBUTTONDOWN:
-            skinui::StartCaptionDrag(hwnd_, lParam);
-            *result = 0;
-            return true;
-        default:
-            return false;
-    }
-}
-
-void CJOVWnd::ReleaseBackground() {
-    if (backgroundDC_) {
-        ::SelectObject(backgroundDC_, backgroundOldBitmap_);
-        ::DeleteDC(backgroundDC_);
-        backgroundDC_ = nullptr;
-    }
-    if (backgroundBitmap_) {
-        ::DeleteObject(backgroundBitmap_);
-        backgroundBitmap_ = nullptr;
-    }
-    backgroundWidth_ = backgroundHeight_ = 0;
-}
-
-void CJOVWnd::StoreBackground(HDC dc, int width, int height) {
-    if (!backgroundDC_ || width != backgroundWidth_ || height != backgroundHeight_) {
-        ReleaseBackground();
-        backgroundDC_ = ::CreateCompatibleDC(dc);
-        backgroundBitmap_ = ::CreateCompatibleBitmap(dc, width, height);
-        if (!backgroundDC_ || !backgroundBitmap_) {
-            ReleaseBackground();
-            return;
-        }
-        backgroundOldBitmap_ = ::SelectObject(backgroundDC_, backgroundBitmap_);
-        backgroundWidth_ = width;
-        backgroundHeight_ = height;
-    }
-    ::BitBlt(backgroundDC_, 0, 0, width, height, dc, 0, 0, SRCCOPY);
-}
-
-HFONT CJOVWnd::StateFont() const {
-    return skinui::SkinFont(titleFonts_[stateIndex_ & 7]);
-}
-
-std::uint32_t CJOVWnd::StateColor() const {
-    return titleColors_[stateIndex_ & 7];
-}
-
-void CJOVWnd::DrawIcon(HDC dc, const RECT& client) {
-    if (!iconImage_) {
-        return;
-    }
-    const auto box = skinui::LayoutRect(skinui::ToSkinRect(client), iconSize_, iconPosition_);
-    skinui::DrawImageGrid(dc, iconImage_, 0, 1, skinui::ToRect(box), {});
-}
-
-void CJOVWnd::DrawTitle(HDC dc, const RECT& client, UINT format) {
-    if (title_.empty()) {
-        return;
-    }
-    const RECT box =
-        skinui::ToRect(skinui::LayoutRect(skinui::ToSkinRect(client), titleSize_, titlePosition_));
-    if (multiLine_) {
-        skinui::DrawMultiLine(dc, title_, box, StateFont(), StateColor(), lineSpacing_,
-                              charSpacing_);
-    } else {
-        skinui::DrawSingleLine(dc, title_, box, StateFont(), StateColor(),
-                               static_cast<UINT>(align_) | format);
-    }
-}
-
-void CJOVWnd::SetRoundRegion(int width, int height) {
+void CJOVWnd::SetRoundRegion(int width, int height, skinui::SkinPair round) {
     if (!hwnd_) {
         return;
     }
     const auto pieces =
-        skinui::WindowRegionPieces(width, height, round_, ::IsZoomed(hwnd_) != FALSE);
+        skinui::WindowRegionPieces(width, height, round, ::IsZoomed(hwnd_) != FALSE);
     const auto& a = pieces.top;
     const auto& b = pieces.bottom;
-    const HRGN top = ::CreateRoundRectRgn(a.rect.left, a.rect.top, a.rect.right, a.rect.bottom,
-                                          a.corner, a.corner);
-    const HRGN bottom = ::CreateRoundRectRgn(b.rect.left, b.rect.top, b.rect.right, b.rect.bottom,
-                                             b.corner, b.corner);
-    ::CombineRgn(top, top, bottom, RGN_OR);
-    ::DeleteObject(bottom);
-    if (!::SetWindowRgn(hwnd_, top, TRUE)) {  // the system owns the region on success
-        ::DeleteObject(top);
+    win::GdiObject<HRGN> region(::CreateRoundRectRgn(a.rect.left, a.rect.top, a.rect.right,
+                                                     a.rect.bottom, a.corner, a.corner));
+    const win::GdiObject<HRGN> bottom(::CreateRoundRectRgn(b.rect.left, b.rect.top, b.rect.right,
+                                                           b.rect.bottom, b.corner, b.corner));
+    ::CombineRgn(region.Get(), region.Get(), bottom.Get(), RGN_OR);
+    if (::SetWindowRgn(hwnd_, region.Get(), TRUE)) {
+        region.Release();  // the system owns the region now
     }
 }

@@ -13,36 +13,22 @@
 #include "JOVGeometry.h"
 #include "JOVTranslateAccelerator.h"
 
-namespace Gdiplus {
-class Image;
-}
 class CJOVSkinElement;
 class CJOVFunctionControl;
+class CJOVControlFactory;
 
 namespace skinui {
-// The top-level background of dialogs and frames: `image` rendered once at
-// its own size into a bitmap compatible with `like`.
-bool RenderBackgroundCache(HDC like, Gdiplus::Image* image, HDC& cacheDC, HBITMAP& bitmap,
-                           HGDIOBJ& old, int& width, int& height);
-void FreeBackgroundCache(HDC& cacheDC, HBITMAP& bitmap, HGDIOBJ& old);
-
-// Owner of a rendered top-level background.
-struct BackgroundCache {
-    HDC dc = nullptr;
-    HBITMAP bitmap = nullptr;
-    HGDIOBJ old = nullptr;
-    int width = 0, height = 0;
-    bool tried = false;
-
-    BackgroundCache() = default;
-    BackgroundCache(const BackgroundCache&) = delete;
-    BackgroundCache& operator=(const BackgroundCache&) = delete;
-    ~BackgroundCache() { FreeBackgroundCache(dc, bitmap, old); }
-};
-
 // Lets the window manager move `wnd` as if its caption had been pressed at
 // the client point.
 void StartCaptionDrag(HWND wnd, LPARAM clientPoint);
+}  // namespace skinui
+
+namespace skinui {
+// Class style of the engine's drawn windows: drawn again whole after every
+// size change, double clicks reported, the pixels they cover kept by the
+// system.
+inline constexpr UINT kDrawnClassStyle = CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS | CS_SAVEBITS;
+static_assert(kDrawnClassStyle == 0x80B);
 }  // namespace skinui
 
 // Private messages of the engine.
@@ -56,21 +42,24 @@ public:
     CJOVWnd(const CJOVWnd&) = delete;
     CJOVWnd& operator=(const CJOVWnd&) = delete;
 
-    // Virtual operations in slot order.
-    virtual ~CJOVWnd();                                                     // 0
-    virtual DWORD GetStyle();                                               // 1
-    virtual int Reserved2() { return 0; }                                   // 2
-    virtual const wchar_t* GetWindowClassName() const = 0;                  // 3
-    virtual const wchar_t* GetSuperClassName() const { return nullptr; }    // 4
-    virtual UINT GetClassStyle() const { return 0; }                        // 5
-    virtual LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam);  // 6
-    virtual void OnFinalMessage(HWND) {}                                    // 7
-    virtual HBRUSH OnCtlColor(HDC) { return nullptr; }                      // 8
-    virtual int Reserved9() { return 0; }                                   // 9
-    virtual void OnAfterCreate() {}                                         // 10
-    virtual void ParseAttributes(const CJOVSkinElement* element);           // 11
-    virtual void CreateChildren();                                          // 12
-    virtual CJOVWnd* CreateControl(const CJOVSkinElement* element);         // 13
+    virtual ~CJOVWnd();
+    virtual DWORD GetStyle();
+    virtual const wchar_t* GetWindowClassName() const = 0;
+    // The system class a control superclasses; null for the engine's own.
+    virtual const wchar_t* GetSuperClassName() const { return nullptr; }
+    virtual UINT GetClassStyle() const { return 0; }
+    virtual LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam);
+    virtual void OnFinalMessage(HWND) {}
+    virtual HBRUSH OnCtlColor(HDC) { return nullptr; }
+    virtual void OnAfterCreate() {}
+    // Reads what every window has (name, layout, title text, state); each
+    // class reads the attributes it draws with on top.
+    virtual void ParseAttributes(const CJOVSkinElement* element);
+    // One control per child element, in order (CreateControl).
+    virtual void CreateChildren();
+    // The control the element's TYPE names in the control factory, created
+    // inside this window; null for comments and unknown types.
+    virtual CJOVWnd* CreateControl(const CJOVSkinElement* element);
 
     // Attributes, layout inside the parent's client area, native window.
     // Returns the window handle, null when no window could be made.
@@ -101,8 +90,12 @@ public:
     void SetSelected(bool selected);
     bool IsSelected() const { return selected_; }
     int GetStateIndex() const { return stateIndex_; }
+    // Both are handed down to every control created inside this window.
     void SetFunctionControl(CJOVFunctionControl* control) { functionControl_ = control; }
     CJOVFunctionControl* GetFunctionControl() const { return functionControl_; }
+    // Null: this window creates no controls.
+    void SetControlFactory(const CJOVControlFactory* factory) { factory_ = factory; }
+    const CJOVControlFactory* GetControlFactory() const { return factory_; }
     const std::wstring& GetFuncId() const { return funcId_; }
     skinui::SkinPair GetSize() const { return size_; }
     skinui::SkinPair GetMaxSize() const { return maxSize_; }
@@ -138,71 +131,30 @@ protected:
     // At WM_CREATE of panes, dialogs and frames: no caption, children and
     // siblings clipped.
     void DropCaptionAndClip();
-    // The messages dialogs and frames answer alike: no background erasing, no
-    // non-client area, activation drawn by the window itself, dragging by the
-    // client area, maximised to the full screen and tracked no smaller than
-    // minTrack. True when msg was one of them, with the answer in *result.
-    bool HandleTopLevelCommon(UINT msg, WPARAM wParam, LPARAM lParam, SIZE minTrack,
-                              LRESULT* result);
-    // Stores a copy of `dc` (width × height) as the background lent to children.
-    void StoreBackground(HDC dc, int width, int height);
-    // Paints a dialog's or frame's client area (colour, background picture
-    // rendered once into `cache`, icon, title drawn with `titleFormat`) and
-    // keeps it as the background lent to children.
-    void PaintTopLevel(skinui::BackgroundCache& cache, UINT titleFormat);
-    HFONT StateFont() const;
-    std::uint32_t StateColor() const;
-    void DrawIcon(HDC dc, const RECT& client);
-    void DrawTitle(HDC dc, const RECT& client, UINT format);
-    void ReleaseBackground();
-    void SetRoundRegion(int width, int height);
+    // The window's outline: width × height with corners rounded by ROUND.
+    void SetRoundRegion(int width, int height, skinui::SkinPair round);
 
     HWND hwnd_ = nullptr;
     WNDPROC baseProc_ = nullptr;
-    bool subclassed_ = false;
-    std::wstring name_;
-    skinui::SkinPair round_;
-    skinui::SkinPair size_, maxSize_;
-    skinui::SkinQuad position_, padding_;
-    std::wstring bgFile_;
-    skinui::SkinQuad grid_;
-    bool selected_ = false;
-    std::uint32_t bgColor_ = 0;
-    std::wstring iconFile_;
-    skinui::SkinQuad iconPosition_;
-    skinui::SkinPair iconSize_;
-    std::wstring title_;
-    skinui::SkinQuad titlePosition_;
-    skinui::SkinPair titleSize_;
-    int titleFonts_[8] = {};
-    std::uint32_t titleColors_[8] = {};
-    int lineSpacing_ = 0, charSpacing_ = 0;
-    int align_ = 0;
-    bool multiLine_ = false;
-    bool movable_ = false, resizable_ = false, visible_ = true, password_ = true;
-    std::wstring funcId_;
-    HDC backgroundDC_ = nullptr;
-    HGDIOBJ backgroundOldBitmap_ = nullptr;
-    HBITMAP backgroundBitmap_ = nullptr;
-    int backgroundWidth_ = 0, backgroundHeight_ = 0;
-    Gdiplus::Image* bgImage_ = nullptr;
-    Gdiplus::Image* iconImage_ = nullptr;
-    HBRUSH brush_ = nullptr;
-    bool focused_ = false, disabled_ = false, hover_ = false, toggleable_ = false, pressed_ = false;
-    bool trackArmed_ = true;
-    int stateIndex_ = 0;
-    int width_ = 0, height_ = 0;
-    DWORD extraStyle_ = 0;
-    CJOVFunctionControl* functionControl_ = nullptr;
     const CJOVSkinElement* element_ = nullptr;
-    int bgCount_ = 1;
+    std::wstring name_;
+    std::wstring title_;  // the window text
+    std::wstring funcId_;
+    skinui::SkinPair size_, maxSize_;
+    skinui::SkinQuad position_;
+    int width_ = 0, height_ = 0;  // the window's size, kept at WM_SIZE
+    bool visible_ = true;
+    // Interaction state and the drawing state index 0–7 made from it.
+    bool disabled_ = false, hover_ = false, toggleable_ = false, pressed_ = false;
+    bool selected_ = false;
+    int stateIndex_ = 0;
+    CJOVFunctionControl* functionControl_ = nullptr;
+    const CJOVControlFactory* factory_ = nullptr;
     CJOVWnd* parent_ = nullptr;
     CJOVWnd* firstChild_ = nullptr;
     CJOVWnd* lastChild_ = nullptr;
     CJOVWnd* prevSibling_ = nullptr;
     CJOVWnd* nextSibling_ = nullptr;
-    // Default text alignment of the class (LEFT for windows and statics).
-    int defaultAlign_ = 0;
 };
 
 // Whether a window of this class name lends its background to children.

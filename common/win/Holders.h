@@ -69,30 +69,77 @@ template <typename T>
 class GdiObject {
 public:
     explicit GdiObject(T obj = nullptr) : obj_(obj) {}
+    GdiObject(GdiObject&& o) noexcept : obj_(std::exchange(o.obj_, nullptr)) {}
+    GdiObject& operator=(GdiObject&& o) noexcept {
+        if (this != &o) {
+            Reset(std::exchange(o.obj_, nullptr));
+        }
+        return *this;
+    }
     GdiObject(const GdiObject&) = delete;
     GdiObject& operator=(const GdiObject&) = delete;
-    ~GdiObject() {
+    ~GdiObject() { Reset(); }
+    T Get() const { return obj_; }
+    void Reset(T obj = nullptr) {
         if (obj_) {
             ::DeleteObject(obj_);
         }
+        obj_ = obj;
     }
-    T Get() const { return obj_; }
+    // For calls that take the object over on success (SetWindowRgn).
+    T Release() { return std::exchange(obj_, nullptr); }
 
 private:
     T obj_;
 };
 
-// SelectObject for the lifetime of the scope.
+// SelectObject for the lifetime of the scope; a null object selects nothing.
 class ScopedSelect {
 public:
-    ScopedSelect(HDC dc, HGDIOBJ obj) : dc_(dc), old_(::SelectObject(dc, obj)) {}
+    ScopedSelect(HDC dc, HGDIOBJ obj) : dc_(dc), old_(obj ? ::SelectObject(dc, obj) : nullptr) {}
     ScopedSelect(const ScopedSelect&) = delete;
     ScopedSelect& operator=(const ScopedSelect&) = delete;
-    ~ScopedSelect() { ::SelectObject(dc_, old_); }
+    ~ScopedSelect() {
+        if (old_) {
+            ::SelectObject(dc_, old_);
+        }
+    }
 
 private:
     HDC dc_;
     HGDIOBJ old_;
+};
+
+// The whole state of a DC (SaveDC) restored at the end of the scope.
+class SavedDC {
+public:
+    explicit SavedDC(HDC dc) : dc_(dc), saved_(::SaveDC(dc)) {}
+    SavedDC(const SavedDC&) = delete;
+    SavedDC& operator=(const SavedDC&) = delete;
+    ~SavedDC() {
+        if (saved_) {
+            ::RestoreDC(dc_, saved_);
+        }
+    }
+
+private:
+    HDC dc_;
+    int saved_;
+};
+
+// BeginPaint and EndPaint around a WM_PAINT answer.
+class PaintDC {
+public:
+    explicit PaintDC(HWND wnd) : wnd_(wnd), dc_(::BeginPaint(wnd, &ps_)) {}
+    PaintDC(const PaintDC&) = delete;
+    PaintDC& operator=(const PaintDC&) = delete;
+    ~PaintDC() { ::EndPaint(wnd_, &ps_); }
+    HDC Get() const { return dc_; }
+
+private:
+    HWND wnd_;
+    PAINTSTRUCT ps_{};
+    HDC dc_;
 };
 
 // A window DC obtained with GetDC/GetWindowDC and given back with ReleaseDC.

@@ -2,7 +2,7 @@
 // archive and from a resource, layout read back from the windows, button
 // state frames, modal dialogs, progress animation and notifications, GIF
 // timing, edit filtering, pane scrolling, the slide animation, maximising
-// by double click and bad skin input.
+// by double click, bad skin input and the control factory.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -15,13 +15,18 @@
 #include <vector>
 
 #include "GalleryWindows.h"
+#include "JOVBuiltinControls.h"
 #include "JOVButton.h"
+#include "JOVControlFactory.h"
+#include "JOVDraw.h"
 #include "JOVEdit.h"
 #include "JOVGif.h"
 #include "JOVPane.h"
 #include "JOVProgressBar.h"
 #include "JOVSkinManager.h"
+#include "JOVStatic.h"
 #include "TempDir.h"
+#include "win/Holders.h"
 #include "win/SkinNameProp.h"
 
 namespace {
@@ -448,6 +453,117 @@ TEST_F(GalleryTest, BadSkinInputCreatesWhatItCan) {
     auto* gif = dynamic_cast<CJOVGif*>(odd.FindChild(L"C"));
     ASSERT_NE(gif, nullptr);
     EXPECT_EQ(gif->GetFrameCount(), 1u);  // a still picture: no animation
+}
+
+// Two control classes of an application: a new type and a replacement
+// for the built-in button.
+class MeterControl : public CJOVStatic {};
+class AppButton : public CJOVButton {};
+
+TEST_F(GalleryTest, FactoryCreatesApplicationTypesFirstAndSkipsUnknownOnes) {
+    LoadFromResource();
+    CJOVSkinDocument doc;
+    ASSERT_TRUE(
+        doc.Parse(L"<ROOT><W SIZE=\"300,200\">"
+                  L"<M TYPE=\"meter\" SIZE=\"50,20\"/>"
+                  L"<B TYPE=\"BUTTON\" SIZE=\"50,20\" POSITION=\"0,30,0,0\"/>"
+                  L"<S TYPE=\"static\" SIZE=\"50,20\" POSITION=\"0,60,0,0\"/>"
+                  L"<U TYPE=\"SPARKLER\" SIZE=\"10,10\"><UB TYPE=\"button\"/></U>"
+                  L"<P TYPE=\"child\" SIZE=\"100,100\" POSITION=\"100,0,0,0\">"
+                  L"<PM TYPE=\"Meter\" SIZE=\"50,20\"/></P>"
+                  L"</W></ROOT>"));
+    enum class Made { None, Meter, AppButton, Button, Static };
+    auto made = [](CJOVWnd* wnd) {
+        if (!wnd) return Made::None;
+        EXPECT_NE(wnd->GetHWND(), nullptr);
+        if (dynamic_cast<MeterControl*>(wnd)) return Made::Meter;
+        if (dynamic_cast<AppButton*>(wnd)) return Made::AppButton;
+        if (dynamic_cast<CJOVButton*>(wnd)) return Made::Button;
+        if (dynamic_cast<CJOVStatic*>(wnd)) return Made::Static;
+        return Made::None;
+    };
+    struct Expected {
+        const wchar_t* path;
+        Made made;
+    };
+    auto check = [&](CJOVWnd& frame, std::initializer_list<Expected> cases) {
+        for (const Expected& c : cases) {
+            EXPECT_EQ(made(frame.FindChild(c.path)), c.made) << "at " << c.path;
+        }
+    };
+
+    // The application's own factory: a new type (names ignore case, panes
+    // create with their parent's factory) and a built-in name taken over;
+    // the rest falls back to the built-in types, unknown types make nothing.
+    CJOVControlFactory app(&skinui::BuiltinControls());
+    app.Register<MeterControl>(L"METER");
+    app.Register<AppButton>(L"button");
+    {
+        RecordingFrame frame;
+        frame.SetControlFactory(&app);
+        ASSERT_NE(frame.Create(nullptr, doc.FindElement(L"ROOT/W")), nullptr);
+        check(frame, {{L"M", Made::Meter},
+                      {L"B", Made::AppButton},
+                      {L"S", Made::Static},
+                      {L"U", Made::None},
+                      {L"U/UB", Made::None},
+                      {L"P/PM", Made::Meter}});
+    }
+
+    // Unregistered again, the names are what they were before.
+    EXPECT_TRUE(app.Unregister(L"Meter"));
+    EXPECT_TRUE(app.Unregister(L"BUTTON"));
+    EXPECT_FALSE(app.Unregister(L"meter"));
+    {
+        RecordingFrame frame;
+        frame.SetControlFactory(&app);
+        ASSERT_NE(frame.Create(nullptr, doc.FindElement(L"ROOT/W")), nullptr);
+        check(frame, {{L"M", Made::None}, {L"B", Made::Button}, {L"P/PM", Made::None}});
+    }
+
+    // Registered on the process's factory, a type reaches every frame and
+    // dialog that was given no factory of its own.
+    skinui::DefaultControlFactory().Register<MeterControl>(L"meter");
+    {
+        RecordingFrame frame;
+        ASSERT_NE(frame.Create(nullptr, doc.FindElement(L"ROOT/W")), nullptr);
+        check(frame, {{L"M", Made::Meter}, {L"B", Made::Button}, {L"P/PM", Made::Meter}});
+    }
+    EXPECT_TRUE(skinui::DefaultControlFactory().Unregister(L"meter"));
+}
+
+// A frame with a picture of its own (as the updater's splash): it lies over
+// the skin's BGCOLOR and is part of the background children borrow.
+class PictureFrame : public CJOVFrameWnd {
+public:
+    void OnCreate() override { CreateChildren(); }
+
+protected:
+    void PaintOverBackground(HDC dc, const RECT& client) override {
+        skinui::FillColor(dc, client, 0xFF00C000);
+    }
+};
+
+TEST_F(GalleryTest, FramePictureLiesBetweenBackgroundAndChildren) {
+    LoadFromResource();
+    CJOVSkinDocument doc;
+    ASSERT_TRUE(
+        doc.Parse(L"<ROOT><W SIZE=\"120,80\" BGCOLOR=\"#FFFF0000\">"
+                  L"<S TYPE=\"static\" SIZE=\"20,20\" POSITION=\"10,10,0,0\"/></W></ROOT>"));
+    PictureFrame frame;
+    ASSERT_NE(frame.Create(nullptr, doc.FindElement(L"ROOT/W")), nullptr);
+    ::ShowWindow(frame.GetHWND(), SW_SHOWNOACTIVATE);
+    ::UpdateWindow(frame.GetHWND());
+    CJOVWnd* child = frame.FindChild(L"S");
+    ASSERT_NE(child, nullptr);
+    const win::WindowDC screen(nullptr);
+    skinui::PaintBuffer lent(screen.Get(), 20, 20);
+    ASSERT_TRUE(lent.Valid());
+    EXPECT_EQ(::SendMessageW(frame.GetHWND(), WM_JOV_PARENT_BACKGROUND,
+                             reinterpret_cast<WPARAM>(lent.Get()),
+                             reinterpret_cast<LPARAM>(child->GetHWND())),
+              1);
+    EXPECT_EQ(::GetPixel(lent.Get(), 5, 5), RGB(0, 0xC0, 0));
 }
 
 }  // namespace

@@ -108,7 +108,6 @@ void CMainFrame::CUpdateHttp::OnRequestProgress(std::int64_t received, CJOVHttpR
 CMainFrame::CMainFrame() : httpClient_(*this) {}
 
 CMainFrame::~CMainFrame() {
-    iconImage_ = nullptr;
     if (bigIcon_) {
         ::DestroyIcon(bigIcon_);
     }
@@ -176,10 +175,13 @@ void CMainFrame::OnClose() {
 
 void CMainFrame::SetSplashPicture(const std::wstring& path) {
     splashPicture_ = LoadPicture(path);
-    iconImage_ = splashPicture_.get();
     if (hwnd_) {
         ::InvalidateRect(hwnd_, nullptr, FALSE);
     }
+}
+
+void CMainFrame::PaintOverBackground(HDC dc, const RECT& client) {
+    skinui::DrawImageGrid(dc, splashPicture_.get(), 0, 1, client, {});
 }
 
 void CMainFrame::SetStatus(const std::wstring& text) {

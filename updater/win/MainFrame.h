@@ -47,6 +47,9 @@ public:
     // nothing.
     void SetSplashPicture(const std::wstring& path);
 
+protected:
+    void PaintOverBackground(HDC dc, const RECT& client) override;
+
 private:
     // The embedded client reports back to the frame.
     class CUpdateHttp : public CJOVHttp {

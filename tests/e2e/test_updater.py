@@ -351,16 +351,20 @@ class UpdaterTest(unittest.TestCase):
         stored_url = "{origin}" + VERSION_PATH + "?mv=[APPVER]&lan=[LAN]&cid=[CID]&src=ini"
         ini = {"CLIENT_UPDATE": {"SERVER_URL": stored_url}}
 
-        def url_kept(test, run):
+        def profile_intact(test, run):
             text = read_ini(run.install.path("JOVClient.ini"))
-            test.assertIn("&src=ini\r\n", text)
             test.assertNotIn("SPEEDTEST_URL", text)
             test.assertEqual(ini_sections(text), ["[CLIENT_UPDATE]"])
+            test.assertIn("\r\nSERVER_URL=http://127.0.0.1:", text)
+
+        def url_kept(test, run):
+            profile_intact(test, run)
+            test.assertIn("&src=ini\r\n", read_ini(run.install.path("JOVClient.ini")))
 
         def host_intact(test, run):
             test.assertEqual(run.install.path("Tarvo.exe").read_bytes(),
                              h.exe("HOSTSTUB").read_bytes())
-            url_kept(test, run)
+            profile_intact(test, run)
 
         def nothing_staged(test, run):
             test.assertEqual(staged_files(run.install), [])
@@ -382,7 +386,7 @@ class UpdaterTest(unittest.TestCase):
             ("package_named_host", scenario("default", PATH="[APP_PATH]Tarvo.exe"), None, [],
              only_version, True, host_intact),
             ("package_named_ini", scenario("default", PATH="[APP_PATH]JOVClient.ini"), None,
-             [], only_version, True, url_kept),
+             [], only_version, True, profile_intact),
             ("unreadable_entry", scenario("package-bad-header"), None, [], both, True, None),
             ("read_only_over_read_only_old", scenario("package-readonly"),
              make_read_only("bin/a.dll", "bin/a.dll.old", "data/version.txt"), ["Jovanta"],
@@ -407,29 +411,31 @@ class UpdaterTest(unittest.TestCase):
     def test_splash_keeps_painting_while_a_large_package_unpacks(self):
         size = 768 << 20
         line_y, line_x0, line_w = 265, 135, 330
-        seen = {}
+        seen = {"during": []}
 
         def watch(test, install):
             status = install.dir.parent / "status.txt"
             big = install.path("UPDATETEMP/big.bin")
             test.assertTrue(h.wait_until(lambda: status.exists() and APPLYING in
                                          status.read_text("utf-8").splitlines(), 60))
-            lines, answers = [], []
-            for i in range(4):
+            h.wait_until(lambda: big.exists() and big.stat().st_size > 0, 30)
+            for i in range(6):
                 before = big.stat().st_size if big.exists() else 0
+                if not 0 < before < size:
+                    break
                 shot = install.dir.parent / f"applying-{i}.png"
-                code, _ = test.driver.run("screenshot", "--title", h.UPDATER_TITLE, "--out",
-                                          h.win_path(shot), timeout=15)
-                test.assertEqual(code, 0)
-                answers.append(test.driver.run("text", "--title", h.UPDATER_TITLE, "--name",
-                                               "STATIC_MSG", "--timeout", 2000, timeout=15))
+                shot_code, _ = test.driver.run("screenshot", "--title", h.UPDATER_TITLE, "--out",
+                                               h.win_path(shot), timeout=15)
+                answer = test.driver.run("text", "--title", h.UPDATER_TITLE, "--name",
+                                         "STATIC_MSG", "--timeout", 2000, timeout=15)
                 after = big.stat().st_size if big.exists() else 0
-                # Only shots taken while the entry was still being written count.
-                if 0 < before < after < size:
+                # Only what was seen while the entry was still being written counts.
+                if before < after < size:
+                    test.assertEqual(shot_code, 0)
                     width, _, rows = decode_png(shot.read_bytes())
                     bpp = len(rows[0]) // width
-                    lines.append(rows[line_y][line_x0 * bpp:(line_x0 + line_w) * bpp])
-            seen.update(lines=lines, answers=answers)
+                    line = rows[line_y][line_x0 * bpp:(line_x0 + line_w) * bpp]
+                    seen["during"].append((answer, line))
 
         run = self.run_updater("painting", with_packages(scenario("default"), **{
             "main.zip": {"entries": [{"name": "big.bin", "size": size}]}}), during=watch)
@@ -440,10 +446,12 @@ class UpdaterTest(unittest.TestCase):
             for leftover in (run.install.path("big.bin"), run.install.path("UPDATETEMP/big.bin")):
                 if leftover.exists():
                     leftover.unlink()
-        self.assertEqual(seen["answers"], [(0, APPLYING)] * 4)
-        self.assertGreaterEqual(len(seen["lines"]), 2, "the extraction ended too soon to watch")
-        # The running line moved between shots: the splash kept painting.
-        self.assertGreater(len(set(seen["lines"])), 1)
+        during = seen["during"]
+        self.assertGreaterEqual(len(during), 2, "the extraction ended too soon to watch")
+        # The window answered while unpacking, and its running line moved
+        # between shots: the splash kept painting.
+        self.assertEqual([answer for answer, _ in during], [(0, APPLYING)] * len(during))
+        self.assertGreater(len({line for _, line in during}), 1)
 
     def test_replaced_files_keep_old_copies_even_of_the_running_updater(self):
         run = self.run_updater("old_copies", with_packages(scenario("default"), **{

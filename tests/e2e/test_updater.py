@@ -339,7 +339,9 @@ class UpdaterTest(unittest.TestCase):
                 if name == "app_path_subdirectory":
                     self.assertTrue(run.install.path("pkg/new").is_dir())
                     self.assertFalse(run.install.path("pkg/new/update.zip").exists())
-                if name in ("package_path_outside",):
+                # A path that is no new file inside the installation is
+                # refused before anything is downloaded.
+                if name in ("package_path_outside", "package_path_is_directory"):
                     self.assertEqual(run.paths(), [VERSION_PATH])
                 else:
                     self.assertEqual(run.paths(), [VERSION_PATH, PACKAGE_PATH])

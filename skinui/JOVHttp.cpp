@@ -286,10 +286,13 @@ DWORD WINAPI CJOVHttp::WorkerMain(void* param) {
         };
 
         if (!request->isDownload_) {
+            // A reply announced beyond the limit is not read at all.
+            if (request->contentLength_ > static_cast<std::int64_t>(kJOVHttpTextMax)) {
+                return kJOVHttpReadFailed;
+            }
             std::string bytes;
             reader.sink = [&bytes](const char* data, std::size_t n) {
-                bytes.append(data, n);
-                return true;
+                return AppendJOVHttpText(bytes, data, n);
             };
             const JOVHttpReadEnd end =
                 ReadJOVHttpBody(reader, kJOVHttpTextPiece, request->contentLength_,

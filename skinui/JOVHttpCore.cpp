@@ -138,6 +138,14 @@ std::vector<std::wstring> JOVHttpDirectoriesFor(std::wstring_view filePath) {
     return dirs;
 }
 
+bool AppendJOVHttpText(std::string& bytes, const char* data, std::size_t size) {
+    if (size > kJOVHttpTextMax - bytes.size()) {
+        return false;
+    }
+    bytes.append(data, size);
+    return true;
+}
+
 JOVHttpReadEnd ReadJOVHttpBody(const JOVHttpBodyReader& reader, std::size_t pieceSize,
                                std::int64_t contentLength, const std::atomic<int>& keepReading,
                                std::atomic<std::int64_t>& received) {

@@ -33,6 +33,9 @@ enum JOVHttpStatus : int {
 };
 
 inline constexpr std::size_t kJOVHttpTextPiece = 127;
+// The longest text reply kept in memory; a longer one fails the request
+// (kJOVHttpReadFailed). Downloads to files are not limited.
+inline constexpr std::size_t kJOVHttpTextMax = std::size_t{1} << 20;
 inline constexpr std::size_t kJOVHttpDownloadPiece = 1023;
 
 inline constexpr wchar_t kJOVHttpUserAgent[] = L"REREVOZIDAR";
@@ -98,6 +101,10 @@ struct JOVHttpBodyReader {
     // Stores one piece; false when it could not be stored.
     std::function<bool(const char* data, std::size_t size)> sink;
 };
+
+// A text reply's sink: appends the piece to `bytes`; false, storing nothing,
+// when `bytes` would grow beyond kJOVHttpTextMax.
+bool AppendJOVHttpText(std::string& bytes, const char* data, std::size_t size);
 
 // Reads a body piece by piece. A piece is filled until it holds `pieceSize`
 // bytes or the body ends, so progress advances in whole pieces whatever

@@ -106,6 +106,7 @@ struct CJOVZipReader::Archive {
     std::unique_ptr<ZipSource> source;
     unzFile zip = nullptr;
     std::vector<unz64_file_pos> positions;  // entry index -> place in the central directory
+    bool complete = false;                  // the walk reached the end of the list
 
     ~Archive() {
         if (zip) {
@@ -149,13 +150,15 @@ bool CJOVZipReader::Attach(std::unique_ptr<Archive> archive) {
         return false;
     }
     // Walk the central directory once so that entries are reached by index.
-    for (int r = unzGoToFirstFile(archive->zip); r == UNZ_OK; r = unzGoToNextFile(archive->zip)) {
+    int r = unzGoToFirstFile(archive->zip);
+    for (; r == UNZ_OK; r = unzGoToNextFile(archive->zip)) {
         unz64_file_pos pos{};
         if (unzGetFilePos64(archive->zip, &pos) != UNZ_OK) {
             break;
         }
         archive->positions.push_back(pos);
     }
+    archive->complete = r == UNZ_END_OF_LIST_OF_FILE;
     archive_ = std::move(archive);
     return true;
 }
@@ -170,6 +173,10 @@ bool CJOVZipReader::IsOpen() const {
 
 int CJOVZipReader::GetCount() const {
     return archive_ ? static_cast<int>(archive_->positions.size()) : 0;
+}
+
+bool CJOVZipReader::ListsEveryEntry() const {
+    return archive_ && archive_->complete;
 }
 
 bool CJOVZipReader::SeekTo(int index) const {
@@ -245,6 +252,12 @@ JOVZipResult CJOVZipReader::ReadCurrent(
             break;
         }
         total += static_cast<std::uint64_t>(n);
+        // Never more than the header declares, so that callers can bound
+        // what an archive writes by the declared sizes.
+        if (total > raw.uncompressed_size) {
+            result = JOVZipResult::kTooLarge;
+            break;
+        }
         if (!sink(buffer.data(), static_cast<std::size_t>(n))) {
             result = JOVZipResult::kWriteFailed;
             break;
@@ -318,7 +331,7 @@ JOVZipResult CJOVZipReader::ExtractToDirectory(int index, std::wstring* written)
         *written = info.isDirectory ? path : path + sep + segments.back();
     }
     if (info.isDirectory) {
-        skinui::os::ApplyEntryTimeAndAttributes(path, info.dosDateTime, info.attributes, true);
+        skinui::os::ApplyEntryTime(path, info.dosDateTime, true);
         return JOVZipResult::kOk;
     }
     path += sep;
@@ -326,6 +339,8 @@ JOVZipResult CJOVZipReader::ExtractToDirectory(int index, std::wstring* written)
     if (!SeekTo(index)) {
         return JOVZipResult::kCorrupt;
     }
+    // A file left there before (a read-only one too) makes way for the entry.
+    skinui::os::RemoveFile(path);
     std::FILE* file = skinui::os::OpenFile(path, "wb");
     if (!file) {
         return JOVZipResult::kWriteFailed;
@@ -341,6 +356,6 @@ JOVZipResult CJOVZipReader::ExtractToDirectory(int index, std::wstring* written)
         skinui::os::RemoveFile(path);
         return result;
     }
-    skinui::os::ApplyEntryTimeAndAttributes(path, info.dosDateTime, info.attributes, false);
+    skinui::os::ApplyEntryTime(path, info.dosDateTime, false);
     return JOVZipResult::kOk;
 }

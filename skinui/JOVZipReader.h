@@ -51,7 +51,12 @@ public:
     void Close();
     bool IsOpen() const;
 
+    // The entries listed by the central directory. Listing stops at the first
+    // header that cannot be read, so an archive may declare more.
     int GetCount() const;
+    // False when the listing stopped at a header that could not be read, so
+    // that entries the archive holds are missing from GetCount.
+    bool ListsEveryEntry() const;
     bool GetEntryInfo(int index, JOVZipEntryInfo& info) const;
 
     // The whole uncompressed entry, checked against its CRC. On failure
@@ -62,8 +67,10 @@ public:
     bool SetBaseDirectory(const std::wstring& directory);
     const std::wstring& GetBaseDirectory() const { return base_; }
     // Creates missing directories, writes the file (a directory entry only
-    // creates the directory) with the entry's time and attributes. A file that
-    // fails half way is removed. `written` receives the full path.
+    // creates the directory) with the entry's time; the entry's attributes
+    // are not copied (ZipPlatform.h). A file that stands at the target is
+    // replaced, one that fails half way is removed. `written` receives the
+    // full path.
     JOVZipResult ExtractToDirectory(int index, std::wstring* written = nullptr) const;
 
 private:

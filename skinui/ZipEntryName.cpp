@@ -35,7 +35,49 @@ bool DropOnePrefix(std::wstring& name) {
     return false;
 }
 
+wchar_t FoldAsciiCase(wchar_t c) {
+    return (c >= L'a' && c <= L'z') ? static_cast<wchar_t>(c - L'a' + L'A') : c;
+}
+
+bool EqualsIgnoringAsciiCase(std::wstring_view text, std::wstring_view upper) {
+    if (text.size() != upper.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (FoldAsciiCase(text[i]) != upper[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool IsPortDigit(wchar_t c) {
+    return (c >= L'0' && c <= L'9') || c == L'\u00B9' || c == L'\u00B2' || c == L'\u00B3';
+}
+
 }  // namespace
+
+bool IsReservedDeviceName(std::wstring_view segment) {
+    std::wstring_view base = segment.substr(0, segment.find(L'.'));
+    while (!base.empty() && base.back() == L' ') {
+        base.remove_suffix(1);
+    }
+    for (const wchar_t* device : {L"CON", L"PRN", L"AUX", L"NUL", L"CONIN$", L"CONOUT$"}) {
+        if (EqualsIgnoringAsciiCase(base, device)) {
+            return true;
+        }
+    }
+    return base.size() == 4 &&
+           (EqualsIgnoringAsciiCase(base.substr(0, 3), L"COM") ||
+            EqualsIgnoringAsciiCase(base.substr(0, 3), L"LPT")) &&
+           IsPortDigit(base[3]);
+}
+
+bool IsSafePathSegment(std::wstring_view segment) {
+    return !segment.empty() && segment.find_first_not_of(L". ") != std::wstring_view::npos &&
+           segment.find_first_of(L":\\/") == std::wstring_view::npos &&
+           !IsReservedDeviceName(segment);
+}
 
 std::wstring SanitizeZipEntryName(std::wstring_view raw) {
     std::wstring name(raw);
@@ -57,9 +99,7 @@ bool ZipTargetSegments(std::wstring_view safeName, std::vector<std::wstring>& se
             segment.clear();
             return true;
         }
-        // Windows drops trailing dots and spaces, so ". ." would mean "..".
-        const bool onlyDots = segment.find_first_not_of(L". ") == std::wstring::npos;
-        if (onlyDots || segment.find(L':') != std::wstring::npos) {
+        if (!IsSafePathSegment(segment)) {
             return false;
         }
         segments.push_back(std::move(segment));

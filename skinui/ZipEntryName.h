@@ -18,11 +18,24 @@ inline constexpr std::size_t kZipNameMax = 259;
 // "/..\". The result is cut to kZipNameMax characters.
 std::wstring SanitizeZipEntryName(std::wstring_view name);
 
+// Whether Windows takes the path segment for a device instead of a file:
+// CON, PRN, AUX, NUL, CONIN$, CONOUT$, COM0-COM9 and LPT0-LPT9, with the
+// superscript digits ¹ ² ³ too, in any case. Windows drops trailing dots and
+// spaces and reads only what stands before the first dot, so "nul.txt",
+// "COM1 " and "con .dll" name devices as well. Writing to such a name writes
+// to the device and leaves no file behind.
+bool IsReservedDeviceName(std::wstring_view segment);
+
+// Whether a path segment names a file or directory below its parent on every
+// system: not empty, not made only of dots and spaces (Windows drops trailing
+// dots and spaces, so ". ." would mean ".."), no ":" (a drive or a Windows
+// alternate stream), no separator, and no device name.
+bool IsSafePathSegment(std::wstring_view segment);
+
 // The path segments of a safe name below an extraction base. "." and empty
 // segments are skipped. Returns false for a name that still cannot be placed
-// safely: a segment made only of dots and spaces (such as a trailing ".."), or a segment
-// with a ":" (a drive or a Windows alternate stream). `isDirectory` is set
-// when the name ends with a separator.
+// safely: any other segment that IsSafePathSegment refuses. `isDirectory` is
+// set when the name ends with a separator.
 bool ZipTargetSegments(std::wstring_view safeName, std::vector<std::wstring>& segments,
                        bool& isDirectory);
 

@@ -24,13 +24,14 @@ std::int64_t TellFile(std::FILE* file);
 // True when `path` is a directory afterwards (created now or before).
 bool MakeDirectory(const std::wstring& path);
 
+// Removes a file (a read-only one too); never a directory.
 bool RemoveFile(const std::wstring& path);
 
-// Writes the entry's modification time (MS-DOS date and time, local time)
-// and its file attributes (the low byte of the external attributes: read-only,
-// hidden, system, archive) to an extracted file or directory.
-void ApplyEntryTimeAndAttributes(const std::wstring& path, std::uint32_t dosDateTime,
-                                 std::uint32_t attributes, bool isDirectory);
+// Writes the entry's modification time (MS-DOS date and time, local time) to
+// an extracted file or directory. The entry's attributes are not copied: a
+// read-only, hidden or system file would make every later replacement of it
+// (an update's move over it, the removal of its ".old" copy) fail.
+void ApplyEntryTime(const std::wstring& path, std::uint32_t dosDateTime, bool isDirectory);
 
 // The separator used to join extraction paths.
 wchar_t PathSeparator();

@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utime.h>
 
 #include <cerrno>
@@ -69,11 +70,11 @@ bool MakeDirectory(const std::wstring& path) {
 }
 
 bool RemoveFile(const std::wstring& path) {
-    return std::remove(NativePath(path).c_str()) == 0;
+    // unlink, not remove: a directory in the way stays, as on Windows.
+    return ::unlink(NativePath(path).c_str()) == 0;
 }
 
-void ApplyEntryTimeAndAttributes(const std::wstring& path, std::uint32_t dosDateTime,
-                                 std::uint32_t attributes, bool isDirectory) {
+void ApplyEntryTime(const std::wstring& path, std::uint32_t dosDateTime, bool) {
     const std::string native = NativePath(path);
     std::tm local{};
     local.tm_year = static_cast<int>((dosDateTime >> 25) & 0x7F) + 80;
@@ -89,9 +90,6 @@ void ApplyEntryTimeAndAttributes(const std::wstring& path, std::uint32_t dosDate
             when, when
         };
         ::utime(native.c_str(), &times);
-    }
-    if (!isDirectory && (attributes & 0x01)) {
-        ::chmod(native.c_str(), 0444);
     }
 }
 

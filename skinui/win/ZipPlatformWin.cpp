@@ -44,8 +44,7 @@ bool RemoveFile(const std::wstring& path) {
     return ::DeleteFileW(path.c_str()) != 0;
 }
 
-void ApplyEntryTimeAndAttributes(const std::wstring& path, std::uint32_t dosDateTime,
-                                 std::uint32_t attributes, bool isDirectory) {
+void ApplyEntryTime(const std::wstring& path, std::uint32_t dosDateTime, bool isDirectory) {
     FILETIME local{};
     FILETIME utc{};
     if (::DosDateTimeToFileTime(HIWORD(dosDateTime), LOWORD(dosDateTime), &local) &&
@@ -56,12 +55,6 @@ void ApplyEntryTimeAndAttributes(const std::wstring& path, std::uint32_t dosDate
         if (file.Valid()) {
             ::SetFileTime(file.Get(), &utc, &utc, &utc);
         }
-    }
-    // Attributes last: a read-only file no longer takes new times.
-    const DWORD kept = attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
-                                     FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE);
-    if (kept) {
-        ::SetFileAttributesW(path.c_str(), kept);
     }
 }
 

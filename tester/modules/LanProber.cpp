@@ -15,6 +15,7 @@
 
 #include "modules/EnvironmentRules.h"
 #include "modules/ServerApi.h"
+#include "win/RunsUnderWine.h"
 
 namespace {
 
@@ -133,11 +134,6 @@ std::wstring CArpProber::ReverseName(std::uint32_t target) {
     return host && host->h_name ? FromAnsi(host->h_name) : std::wstring();
 }
 
-bool RunsUnderWine() {
-    HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
-    return ntdll && ::GetProcAddress(ntdll, "wine_get_version") != nullptr;
-}
-
 std::unique_ptr<ILanProber> CreateScriptedLanProber(const std::wstring& scriptOrLoopback) {
     return std::make_unique<CScriptedLanProber>(scriptOrLoopback);
 }
@@ -145,7 +141,7 @@ std::unique_ptr<ILanProber> CreateScriptedLanProber(const std::wstring& scriptOr
 std::unique_ptr<ILanProber> CreateLanProber() {
     wchar_t value[1024];
     DWORD n = ::GetEnvironmentVariableW(kLanScriptVariable, value, 1024);
-    if (n > 0 && RunsUnderWine()) {
+    if (n > 0 && win::RunsUnderWine()) {
         return CreateScriptedLanProber(n < 1024 ? value : L"loopback");
     }
     return std::make_unique<CArpProber>();

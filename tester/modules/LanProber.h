@@ -47,6 +47,3 @@ std::unique_ptr<ILanProber> CreateLanProber();
 // A prober that answers from a script (see above); used by tests and the
 // benchmark.
 std::unique_ptr<ILanProber> CreateScriptedLanProber(const std::wstring& scriptOrLoopback);
-
-// True when the program runs under Wine.
-bool RunsUnderWine();

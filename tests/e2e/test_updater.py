@@ -17,6 +17,8 @@ from pathlib import Path
 import harness as h
 
 sys.path.insert(0, str(h.ROOT / "tools" / "refserver"))
+sys.path.insert(0, str(h.ROOT / "tools" / "art"))
+from make_updater_skin import decode_png  # noqa: E402
 from refserver import packages  # noqa: E402
 
 SCENARIOS = h.ROOT / "tools" / "refserver" / "scenarios"
@@ -105,6 +107,29 @@ def block_staging_file(name):
     def prepare(test, install):
         (install.dir / "UPDATETEMP" / name).mkdir(parents=True)
     return prepare
+
+
+def make_read_only(*relatives):
+    """A preparation that marks installed files read-only (Wine reads a file
+    without write permission as FILE_ATTRIBUTE_READONLY); a relative path
+    ending in ".old" is created first, as an earlier update left it."""
+    def prepare(test, install):
+        for rel in relatives:
+            path = install.path(rel)
+            if rel.endswith(".old"):
+                path.write_bytes(b"left by an earlier update\r\n")
+            path.chmod(0o444)
+    return prepare
+
+
+def staged_files(install):
+    staging = install.path("UPDATETEMP")
+    return sorted(p.relative_to(staging).as_posix() for p in staging.rglob("*")
+                  if p.is_file()) if staging.exists() else []
+
+
+def ini_sections(text):
+    return [line.strip() for line in text.splitlines() if line.strip().startswith("[")]
 
 
 class Run:
@@ -314,10 +339,121 @@ class UpdaterTest(unittest.TestCase):
                 if name == "app_path_subdirectory":
                     self.assertTrue(run.install.path("pkg/new").is_dir())
                     self.assertFalse(run.install.path("pkg/new/update.zip").exists())
-                if name in ("package_path_outside",):
+                # A path that is no new file inside the installation is
+                # refused before anything is downloaded.
+                if name in ("package_path_outside", "package_path_is_directory"):
                     self.assertEqual(run.paths(), [VERSION_PATH])
                 else:
                     self.assertEqual(run.paths(), [VERSION_PATH, PACKAGE_PATH])
+
+    def test_hostile_replies_and_packages(self):
+        """What a hostile or broken server can send, and what the updater
+        does with it: the outcome, and the installation untouched where it
+        must be."""
+        stored_url = "{origin}" + VERSION_PATH + "?mv=[APPVER]&lan=[LAN]&cid=[CID]&src=ini"
+        ini = {"CLIENT_UPDATE": {"SERVER_URL": stored_url}}
+
+        def profile_intact(test, run):
+            text = read_ini(run.install.path("JOVClient.ini"))
+            test.assertNotIn("SPEEDTEST_URL", text)
+            test.assertEqual(ini_sections(text), ["[CLIENT_UPDATE]"])
+            test.assertIn("\r\nSERVER_URL=http://127.0.0.1:", text)
+
+        def url_kept(test, run):
+            profile_intact(test, run)
+            test.assertIn("&src=ini\r\n", read_ini(run.install.path("JOVClient.ini")))
+
+        def host_intact(test, run):
+            test.assertEqual(run.install.path("Tarvo.exe").read_bytes(),
+                             h.exe("HOSTSTUB").read_bytes())
+            profile_intact(test, run)
+
+        def nothing_staged(test, run):
+            test.assertEqual(staged_files(run.install), [])
+
+        def replaced_and_writable(test, run):
+            after = snapshot(run.install.dir)
+            test.assertEqual(after["bin/a.dll"], b"new library, version 2014000002\r\n")
+            test.assertEqual(after["bin/a.dll.old"], INSTALLED["bin/a.dll"].encode())
+            test.assertEqual(after["data/version.txt"], b"2014000002\r\n")
+            for rel in ("bin/a.dll", "data/version.txt", "bin/a.dll.old"):
+                test.assertTrue(run.install.path(rel).stat().st_mode & 0o200, rel)
+
+        only_version = [VERSION_PATH]
+        both = [VERSION_PATH, PACKAGE_PATH]
+        cases = [
+            # name, scenario, preparation, host args, requests, untouched, check
+            ("server_url_crlf", scenario("server-url-crlf"), None, [], only_version, True,
+             url_kept),
+            ("package_named_host", scenario("default", PATH="[APP_PATH]Tarvo.exe"), None, [],
+             only_version, True, host_intact),
+            ("package_named_ini", scenario("default", PATH="[APP_PATH]JOVClient.ini"), None,
+             [], only_version, True, profile_intact),
+            ("unreadable_entry", scenario("package-bad-header"), None, [], both, True, None),
+            ("read_only_over_read_only_old", scenario("package-readonly"),
+             make_read_only("bin/a.dll", "bin/a.dll.old", "data/version.txt"), ["Jovanta"],
+             both, False, replaced_and_writable),
+            ("oversized_entry", scenario("package-oversized"), None, [], both, True,
+             nothing_staged),
+            ("device_name_entry", scenario("package-device-name"), None, [], both, True, None),
+            ("reply_5mib", scenario("reply-5mib"), None, [], only_version, True, url_kept),
+        ]
+        for name, scen, prepare, args, requests, untouched, check in cases:
+            with self.subTest(name):
+                run = self.run_updater("hostile_" + name, scen, ini=ini, prepare=prepare)
+                self.assert_host(run, args)
+                self.assertEqual(run.paths(), requests)
+                self.assertEqual(run.status[0], CHECKING)
+                if untouched:
+                    self.assert_untouched(run)
+                self.assertFalse(run.install.path("update.zip").exists())
+                if check:
+                    check(self, run)
+
+    def test_splash_keeps_painting_while_a_large_package_unpacks(self):
+        size = 768 << 20
+        line_y, line_x0, line_w = 265, 135, 330
+        seen = {"during": []}
+
+        def watch(test, install):
+            status = install.dir.parent / "status.txt"
+            big = install.path("UPDATETEMP/big.bin")
+            test.assertTrue(h.wait_until(lambda: status.exists() and APPLYING in
+                                         status.read_text("utf-8").splitlines(), 60))
+            h.wait_until(lambda: big.exists() and big.stat().st_size > 0, 30)
+            for i in range(6):
+                before = big.stat().st_size if big.exists() else 0
+                if not 0 < before < size:
+                    break
+                shot = install.dir.parent / f"applying-{i}.png"
+                shot_code, _ = test.driver.run("screenshot", "--title", h.UPDATER_TITLE, "--out",
+                                               h.win_path(shot), timeout=15)
+                answer = test.driver.run("text", "--title", h.UPDATER_TITLE, "--name",
+                                         "STATIC_MSG", "--timeout", 2000, timeout=15)
+                after = big.stat().st_size if big.exists() else 0
+                # Only what was seen while the entry was still being written counts.
+                if before < after < size:
+                    test.assertEqual(shot_code, 0)
+                    width, _, rows = decode_png(shot.read_bytes())
+                    bpp = len(rows[0]) // width
+                    line = rows[line_y][line_x0 * bpp:(line_x0 + line_w) * bpp]
+                    seen["during"].append((answer, line))
+
+        run = self.run_updater("painting", with_packages(scenario("default"), **{
+            "main.zip": {"entries": [{"name": "big.bin", "size": size}]}}), during=watch)
+        try:
+            self.assert_host(run, ["Jovanta"])
+            self.assertEqual(run.install.path("big.bin").stat().st_size, size)
+        finally:
+            for leftover in (run.install.path("big.bin"), run.install.path("UPDATETEMP/big.bin")):
+                if leftover.exists():
+                    leftover.unlink()
+        during = seen["during"]
+        self.assertGreaterEqual(len(during), 2, "the extraction ended too soon to watch")
+        # The window answered while unpacking, and its running line moved
+        # between shots: the splash kept painting.
+        self.assertEqual([answer for answer, _ in during], [(0, APPLYING)] * len(during))
+        self.assertGreater(len({line for _, line in during}), 1)
 
     def test_replaced_files_keep_old_copies_even_of_the_running_updater(self):
         run = self.run_updater("old_copies", with_packages(scenario("default"), **{

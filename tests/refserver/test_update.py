@@ -141,6 +141,12 @@ class VersionReplyTest(ServerFixture):
             ("update-404.json", 404, lambda d: b"404" in d),
             ("update-sha256-wrong.json", 200,
              lambda d: main_of(d).get("SHA256") == "0123456789abcdef" * 4),
+            # The line breaks reach the client as character references.
+            ("update-server-url-crlf.json", 200,
+             lambda d: b"&#13;&#10;[CLIENT_BASE]&#13;&#10;SPEEDTEST_URL=" in d and
+             "\r\n[CLIENT_BASE]\r\n" in parse_reply(d).find("CQN/SERVER").get("URL")),
+            ("update-reply-5mib.json", 200,
+             lambda d: len(d) >= 5 * 1024 * 1024 and main_of(d).get("VER") == "2014000002"),
         ]
         for name, status, check in cases:
             with self.subTest(name):
@@ -347,6 +353,16 @@ class DownloadTest(ServerFixture):
             ("update-package-not-zip.json", lambda d: not zipfile.is_zipfile(BytesIO(d))),
             ("update-package-corrupt.json", lambda d: zipfile.ZipFile(BytesIO(d)).testzip()
              == "bin/a.dll"),
+            ("update-package-bad-header.json",
+             lambda d: central_names(d) == [b"good.txt", b"data/version.txt"] and
+             d.count(b"PK\x09\x02") == 1),
+            ("update-package-readonly.json",
+             lambda d: all(i.external_attr & 1 for i in zipfile.ZipFile(BytesIO(d)).infolist())),
+            ("update-package-oversized.json",
+             lambda d: zipfile.ZipFile(BytesIO(d)).getinfo("bin/huge.dll").file_size == 3 << 30
+             and len(d) < 4096),
+            ("update-package-device-name.json",
+             lambda d: central_names(d) == [b"good.txt", b"bin/NUL.dll"]),
         ]
         for name, check in cases:
             with self.subTest(name):
@@ -481,13 +497,26 @@ class PackageTest(unittest.TestCase):
             ("corrupt list", {"compression": "stored", "entries": {"a": "x" * 50, "b": "y" * 50},
                               "corrupt": ["a", "b"]},
              lambda d: zipfile.ZipFile(BytesIO(d)).testzip() == "a"),
+            ("read-only entry", {"entries": [{"name": "a", "text": "A", "readonly": True},
+                                             {"name": "b", "text": "B"}]},
+             lambda d: [(i.external_attr & 1, i.external_attr >> 16 & 0o777)
+                        for i in zipfile.ZipFile(BytesIO(d)).infolist()] ==
+             [(1, 0o444), (0, 0o644)]),
+            ("declared size", {"entries": {"a": "A", "b": "B"}, "declare_size": {"b": 12345}},
+             lambda d: [i.file_size for i in zipfile.ZipFile(BytesIO(d)).infolist()] ==
+             [1, 12345]),
+            ("broken headers", {"entries": {"a": "A", "b": "B", "c": "C"},
+                                "break_header": ["b", "c"]},
+             lambda d: central_names(d) == [b"a"]),
         ]
         for label, setup, check in cases:
             with self.subTest(label):
                 self.assertTrue(check(package_from_setup(setup, base_dir=tmp.name)))
         errors = [{}, {"raw": "a", "entries": {}}, {"file": "missing.zip"},
                   {"entries": [{"text": "no name"}]}, {"entries": [{"name": "a", "what": 1}]},
-                  {"raw_base64": "not base64!"}]
+                  {"raw_base64": "not base64!"},
+                  {"entries": {"a": "A"}, "declare_size": {"b": 1}},
+                  {"entries": {"a": "A"}, "break_header": "b"}]
         for setup in errors:
             with self.subTest(error=setup):
                 with self.assertRaises((PackageError, ValueError)):

@@ -124,6 +124,38 @@ TEST(JOVHttpBody, FailuresEndTheRead) {
     EXPECT_EQ(ReadAll(full, 127, 300, true).end, JOVHttpReadEnd::kSinkFailed);
 }
 
+TEST(JOVHttpBody, TextRepliesAreCappedAtOneMebibyte) {
+    struct Case {
+        std::size_t size;
+        JOVHttpReadEnd end;
+    } cases[] = {
+        {kJOVHttpTextMax - 1, JOVHttpReadEnd::kComplete},
+        {kJOVHttpTextMax, JOVHttpReadEnd::kComplete},
+        {kJOVHttpTextMax + 1, JOVHttpReadEnd::kSinkFailed},
+        {5 * kJOVHttpTextMax, JOVHttpReadEnd::kSinkFailed},
+    };
+    for (const Case& c : cases) {
+        FakeBody body{Bytes(c.size)};
+        std::atomic<int> keepReading{1};
+        std::atomic<std::int64_t> received{0};
+        std::string text;
+        JOVHttpBodyReader reader;
+        reader.read = [&](char* b, std::size_t n, std::size_t& got) {
+            return body.Read(b, n, got);
+        };
+        reader.progress = [](std::int64_t) {};
+        reader.sink = [&](const char* d, std::size_t n) { return AppendJOVHttpText(text, d, n); };
+        EXPECT_EQ(ReadJOVHttpBody(reader, kJOVHttpTextPiece, 0, keepReading, received), c.end)
+            << c.size;
+        EXPECT_LE(text.size(), kJOVHttpTextMax) << c.size;
+        if (c.end == JOVHttpReadEnd::kComplete) {
+            EXPECT_EQ(text, body.bytes) << c.size;
+        }
+        // Reading stops at the limit instead of draining the whole reply.
+        EXPECT_LE(body.pos, kJOVHttpTextMax + kJOVHttpTextPiece) << c.size;
+    }
+}
+
 TEST(JOVHttpBody, ClearedKeepReadingCancelsBeforeTheNextRead) {
     FakeBody body{Bytes(3000)};
     std::atomic<int> keepReading{1};

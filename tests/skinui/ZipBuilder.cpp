@@ -113,6 +113,38 @@ void MarkEncrypted(std::vector<unsigned char>& archive) {
     }
 }
 
+namespace {
+
+// Offset of the `index`-th header with signature "PK" b2 b3.
+std::size_t FindHeader(const std::vector<unsigned char>& archive, unsigned char b2,
+                       unsigned char b3, int index) {
+    int seen = 0;
+    for (std::size_t i = 0; i + 46 < archive.size(); ++i) {
+        if (archive[i] == 'P' && archive[i + 1] == 'K' && archive[i + 2] == b2 &&
+            archive[i + 3] == b3 && seen++ == index) {
+            return i;
+        }
+    }
+    throw std::runtime_error("header not found in archive");
+}
+
+void PutLittleEndian32(std::vector<unsigned char>& archive, std::size_t at, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i) {
+        archive[at + static_cast<std::size_t>(i)] = static_cast<unsigned char>(value >> (8 * i));
+    }
+}
+
+}  // namespace
+
+void BreakCentralHeader(std::vector<unsigned char>& archive, int index) {
+    archive[FindHeader(archive, 1, 2, index) + 2] = 9;
+}
+
+void DeclareUncompressedSize(std::vector<unsigned char>& archive, int index, std::uint32_t size) {
+    PutLittleEndian32(archive, FindHeader(archive, 3, 4, index) + 22, size);
+    PutLittleEndian32(archive, FindHeader(archive, 1, 2, index) + 24, size);
+}
+
 std::vector<unsigned char> ReadFileBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {});

@@ -26,6 +26,14 @@ void CorruptData(std::vector<unsigned char>& archive, const std::string& data);
 // headers and the central directory, as an archive made with a password.
 void MarkEncrypted(std::vector<unsigned char>& archive);
 
+// Breaks the signature of the central directory header of entry `index`,
+// so that the header cannot be read.
+void BreakCentralHeader(std::vector<unsigned char>& archive, int index);
+
+// Makes entry `index` declare `size` uncompressed bytes in its local and
+// central headers, whatever its data holds.
+void DeclareUncompressedSize(std::vector<unsigned char>& archive, int index, std::uint32_t size);
+
 // Bytes of a file, or empty.
 std::vector<unsigned char> ReadFileBytes(const std::string& path);
 bool WriteFileBytes(const std::string& path, const std::vector<unsigned char>& bytes);

@@ -57,6 +57,8 @@ TEST(ZipEntryName, TargetSegments) {
         {L"a/.../b", false, {}, false},
         {L"a/. ./b", false, {}, false},
         {L"a/b:stream", false, {}, false},
+        {L"bin/NUL.txt", false, {}, false},
+        {L"con/a.dll", false, {}, false},
         {L"", true, {}, false},
     };
     for (const auto& c : cases) {
@@ -67,6 +69,35 @@ TEST(ZipEntryName, TargetSegments) {
             EXPECT_EQ(segments, c.segments) << c.name;
             EXPECT_EQ(directory, c.directory) << c.name;
         }
+    }
+}
+
+TEST(ZipEntryName, DeviceNames) {
+    const std::pair<const wchar_t*, bool> cases[] = {
+        {L"CON", true},        {L"con", true},           {L"Prn", true},
+        {L"aux", true},        {L"NUL", true},           {L"NUL.txt", true},
+        {L"nul.tar.gz", true}, {L"NUL ", true},          {L"NUL .txt", true},
+        {L"NUL.", true},       {L"COM1", true},          {L"com9.dll", true},
+        {L"COM0", true},       {L"LPT1", true},          {L"lpt5.log", true},
+        {L"COM\u00B9", true},  {L"LPT\u00B3.txt", true}, {L"CONIN$", true},
+        {L"conout$.x", true},  {L"NULL", false},         {L"CON1", false},
+        {L"COM10", false},     {L"COM", false},          {L"LPT\u2074", false},
+        {L"xNUL", false},      {L"a.NUL", false},        {L"console.dll", false},
+        {L"", false},
+    };
+    for (const auto& [segment, device] : cases) {
+        EXPECT_EQ(IsReservedDeviceName(segment), device) << segment;
+        EXPECT_EQ(IsSafePathSegment(segment), !device && *segment != L'\0') << segment;
+    }
+}
+
+TEST(ZipEntryName, SafePathSegments) {
+    const std::pair<const wchar_t*, bool> cases[] = {
+        {L"a.dll", true}, {L"..a", true},   {L".", false},   {L"..", false}, {L". .", false},
+        {L"a:b", false},  {L"a\\b", false}, {L"a/b", false}, {L"", false},   {L"aux.h", false},
+    };
+    for (const auto& [segment, safe] : cases) {
+        EXPECT_EQ(IsSafePathSegment(segment), safe) << segment;
     }
 }
 
@@ -111,6 +142,24 @@ TEST(ZipReader, ListsEntriesWithDecodedNames) {
     ASSERT_EQ(zip.ExtractToMemory(1, data), JOVZipResult::kOk);
     EXPECT_EQ(std::string(data.begin(), data.end()), "hello");
     EXPECT_EQ(zip.ExtractToMemory(9, data), JOVZipResult::kBadIndex);
+}
+
+TEST(ZipReader, SaysWhenAHeaderStoppedTheListing) {
+    CJOVZipReader zip;
+    ASSERT_TRUE(zip.OpenMemory(BuildZip({{"a.txt", "a"}, {"b.txt", "b"}, {"c.txt", "c"}})));
+    EXPECT_EQ(zip.GetCount(), 3);
+    EXPECT_TRUE(zip.ListsEveryEntry());
+
+    for (int broken : {0, 1, 2}) {
+        auto bytes = BuildZip({{"a.txt", "a"}, {"b.txt", "b"}, {"c.txt", "c"}});
+        test::BreakCentralHeader(bytes, broken);
+        if (zip.OpenMemory(bytes)) {
+            EXPECT_EQ(zip.GetCount(), broken) << broken;
+            EXPECT_FALSE(zip.ListsEveryEntry()) << broken;
+        }
+    }
+    zip.Close();
+    EXPECT_FALSE(zip.ListsEveryEntry());
 }
 
 TEST(ZipReader, OpensFilesByWidePath) {

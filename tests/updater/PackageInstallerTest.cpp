@@ -58,10 +58,12 @@ public:
         std::error_code ec;
         return fs::remove(Native(path), ec);
     }
+    std::uint64_t FreeBytes(const std::wstring&) override { return freeBytes; }
 
     std::function<bool(const std::wstring& from, const std::wstring& to)> failMove;
     std::set<std::string> deleteAtRestart;
     int moves = 0;
+    std::uint64_t freeBytes = UINT64_MAX;
 };
 
 std::string ReadText(const fs::path& path) {
@@ -231,6 +233,25 @@ TEST_F(PackageInstallerTest, BadPackagesLeaveTheInstallationUntouched) {
              return BuildZip({{"good.txt", "good"}, {"a/..", "x"}});
          },
          InstallResult::kExtractFailed},
+        {"device name",
+         [] {
+             return BuildZip({{"good.txt", "good"}, {"bin/NUL.dll", "x"}});
+         },
+         InstallResult::kExtractFailed},
+        {"header that cannot be read",
+         [] {
+             auto zip = BuildZip({{"good.txt", "good"}, {"bin/a.dll", "new a"}});
+             skinui::test::BreakCentralHeader(zip, 1);
+             return zip;
+         },
+         InstallResult::kExtractFailed},
+        {"first header that cannot be read",
+         [] {
+             auto zip = BuildZip({{"bin/a.dll", "new a"}});
+             skinui::test::BreakCentralHeader(zip, 0);
+             return zip;
+         },
+         InstallResult::kExtractFailed},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -242,6 +263,46 @@ TEST_F(PackageInstallerTest, BadPackagesLeaveTheInstallationUntouched) {
         EXPECT_EQ(files_.moves, 0);
         EXPECT_FALSE(fs::exists(package_));
     }
+}
+
+TEST_F(PackageInstallerTest, DeclaredSizesBeyondTheLimitOrTheFreeSpaceUnpackNothing) {
+    struct Case {
+        const char* label;
+        std::uint32_t declared;  // of bin/a.dll; 0 keeps the real size
+        std::uint64_t freeBytes;
+    };
+    // The entries hold 10 bytes together.
+    const Case cases[] = {
+        {"one entry beyond 2 GiB", 0xFFFFFFF0u, UINT64_MAX},
+        {"more than the free space", 0, 9},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        auto zip = BuildZip({{"good.txt", "good"}, {"bin/a.dll", "new a"}, {"z.txt", "z"}});
+        if (c.declared) {
+            skinui::test::DeclareUncompressedSize(zip, 1, c.declared);
+        }
+        ASSERT_TRUE(skinui::test::WriteFileBytes(root_.string() + "/update.zip", zip));
+        files_.freeBytes = c.freeBytes;
+        const auto before = Snapshot(root_);
+        const InstallReport report = Install();
+        EXPECT_EQ(report.result, InstallResult::kTooLarge);
+        EXPECT_EQ(Snapshot(root_), before);
+        EXPECT_EQ(files_.moves, 0);
+        // Refused before anything was unpacked.
+        EXPECT_TRUE(skinui::test::ListFiles(root_ / "UPDATETEMP").empty());
+        EXPECT_FALSE(fs::exists(package_));
+    }
+}
+
+TEST_F(PackageInstallerTest, EntriesThatTogetherExceedTheLimitUnpackNothing) {
+    auto zip = BuildZip({{"a.bin", "a"}, {"b.bin", "b"}, {"c.bin", "c"}});
+    for (int i = 0; i < 3; ++i) {
+        skinui::test::DeclareUncompressedSize(zip, i, 0x40000000u);  // 1 GiB each
+    }
+    ASSERT_TRUE(skinui::test::WriteFileBytes(root_.string() + "/update.zip", zip));
+    EXPECT_EQ(Install().result, InstallResult::kTooLarge);
+    EXPECT_TRUE(skinui::test::ListFiles(root_ / "UPDATETEMP").empty());
 }
 
 TEST_F(PackageInstallerTest, AFailingWriteInTheStagingDirectoryInstallsNothing) {

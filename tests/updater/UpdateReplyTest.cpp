@@ -70,6 +70,27 @@ TEST(UpdateReply, HugeAttributeValuesAreReadWhole) {
     EXPECT_FALSE(IsNewerVersion(L"2014000001", reply.newVersion));
 }
 
+TEST(UpdateReply, AServerUrlThatCannotBeStoredKeepsTheCurrentOne) {
+    const std::pair<const wchar_t*, const wchar_t*> cases[] = {
+        {L"http://h/n&#13;&#10;[CLIENT_SPEEDTEST]&#13;&#10;SPEEDTEST_URL=http://evil/", nullptr},
+        {L"http://h/n&#10;SPEEDTEST_URL=x", nullptr},
+        {L"http://h/n&#x9;", nullptr},
+        {L"http://h/n?mv=[APPVER]", L"http://h/n?mv=[APPVER]"},
+    };
+    for (const auto& [attribute, stored] : cases) {
+        const std::wstring text = L"<ROOT><CQN><MAIN VER=\"2\"/><SERVER URL=\"" +
+                                  std::wstring(attribute) + L"\"/></CQN></ROOT>";
+        UpdateReply reply;
+        ASSERT_TRUE(ReadUpdateReply(text, kCurrent, reply));
+        EXPECT_EQ(reply.serverUrlToStore, stored ? stored : kCurrent) << attribute;
+    }
+    const std::wstring longUrl(300, L'u');
+    UpdateReply reply;
+    ASSERT_TRUE(ReadUpdateReply(L"<ROOT><CQN><SERVER URL=\"" + longUrl + L"\"/></CQN></ROOT>",
+                                kCurrent, reply));
+    EXPECT_EQ(reply.serverUrlToStore, kCurrent);
+}
+
 struct DigestCase {
     const wchar_t* attribute;  // null: no attribute
     bool hasDigest;

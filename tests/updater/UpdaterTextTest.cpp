@@ -133,12 +133,41 @@ TEST(UpdaterText, PackagePathMustStayInsideTheInstallation) {
         {L"update.zip", false},
         {L"", false},
         {L"[APP_PATH]update.zip", false},
+        {L"C:\\Tarvo\\. .\\x.zip", false},
+        {L"C:\\Tarvo\\...\\x.zip", false},
+        {L"C:\\Tarvo\\NUL", false},
+        {L"C:\\Tarvo\\nul.zip", false},
+        {L"C:\\Tarvo\\COM1\\update.zip", false},
+        {L"C:\\Tarvo\\LPT\u00B9.zip", false},
+        {L"C:\\Tarvo\\con .zip", false},
+        {L"C:\\Tarvo\\console.zip", true},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(IsPackagePathAllowed(c.path, dir), c.allowed) << std::wstring(c.path).size();
     }
     EXPECT_FALSE(IsPackagePathAllowed(L"C:\\Tarvo\\x.zip", L""));
     EXPECT_FALSE(IsPackagePathAllowed(L"C:\\Tarvo\\x.zip", L"C:\\Tarvo"));
+}
+
+TEST(UpdaterText, OnlySingleLineValuesThatCanBeReadBackAreStored) {
+    const std::pair<std::wstring, bool> cases[] = {
+        {L"http://h/n.aspx?mv=[APPVER]&lan=[LAN]", true},
+        {L"", true},
+        {std::wstring(259, L'u'), true},
+        {std::wstring(260, L'u'), false},
+        {L"http://h/n\r\n[CLIENT_SPEEDTEST]\r\nSPEEDTEST_URL=http://evil/", false},
+        {L"http://h/n\nSPEEDTEST_URL=x", false},
+        {L"http://h/n\rx", false},
+        {L"http://h/\tn", false},
+        {std::wstring(L"http://h/n") + L'\0' + L"x", false},
+        {L"http://h/n\x7F", false},
+        {L"http://h/n\x85x", false},
+        {L"http://h/n\u2028x", false},
+        {L"http://h/升级?mv=[APPVER]", true},
+    };
+    for (const auto& [value, storable] : cases) {
+        EXPECT_EQ(IsStorableConfigValue(value), storable) << value.size();
+    }
 }
 
 TEST(UpdaterText, NtdllIsRecognisedByFileNameWithoutExtension) {

@@ -4,6 +4,8 @@
 Writes into updater/skin/:
     mainbg.png   600 x 300  the splash background
     running.gif  330 x 1    the running line, an animated highlight
+    close.png    80 x 15    the close button: normal, hover, pressed and
+                            disabled side by side, with transparency
     flash.png    600 x 300  the splash picture shipped beside the updater
     newui.xml               the skin text
 Standard library only: PNG through zlib and struct, GIF through the LZW
@@ -427,6 +429,63 @@ def running_frames(count=16):
     return palette, frames
 
 
+CLOSE_W, CLOSE_H, CLOSE_FRAMES = 20, 15, 4  # BUTTON_CLOSE: SIZE 20,15, BGCOUNT 4
+
+
+def rounded_box_dist(x, y, x0, y0, x1, y1, r):
+    """Signed distance to a rounded rectangle (negative inside)."""
+    cx, cy = (x0 + x1) / 2, (y0 + y1) / 2
+    qx = abs(x - cx) - ((x1 - x0) / 2 - r)
+    qy = abs(y - cy) - ((y1 - y0) / 2 - r)
+    outside = math.hypot(max(qx, 0.0), max(qy, 0.0))
+    return outside + min(max(qx, qy), 0.0) - r
+
+
+def over(dst, colour, alpha):
+    """`colour` with `alpha` composited over the RGBA pixel `dst`."""
+    r, g, b, a = dst
+    out_a = alpha + a * (1 - alpha)
+    if out_a <= 0:
+        return (0.0, 0.0, 0.0, 0.0)
+    mixed = [(c * alpha + d * a * (1 - alpha)) / out_a for c, d in zip(colour, (r, g, b))]
+    return (*mixed, out_a)
+
+
+def draw_close():
+    """The close button's four frames side by side, RGBA rows. Each frame is
+    a rounded plate behind a white cross: a dim plate that reads on the light
+    splash picture and on the dark background alike, red under the mouse,
+    deeper red pressed, and a faint grey cross without plate when disabled."""
+    frames = [((13, 38, 66), 0.45, (255, 255, 255), 1.0),    # normal
+              ((214, 64, 48), 1.0, (255, 255, 255), 1.0),    # hover
+              ((160, 40, 28), 1.0, (235, 235, 235), 1.0),    # pressed
+              (None, 0.0, (150, 160, 170), 0.6)]             # disabled
+    cross = Strokes(1.0)
+    cx, cy, arm = CLOSE_W / 2, CLOSE_H / 2, 3.6
+    cross.line(cx - arm, cy - arm, cx + arm, cy + arm)
+    cross.line(cx - arm, cy + arm, cx + arm, cy - arm)
+    rows = []
+    for y in range(CLOSE_H):
+        row = []
+        for frame in frames:
+            plate, plate_alpha, ink, ink_alpha = frame
+            for x in range(CLOSE_W):
+                px, py = x + 0.5, y + 0.5
+                pixel = (0.0, 0.0, 0.0, 0.0)
+                if plate is not None:
+                    d = rounded_box_dist(px, py, 1, 1, CLOSE_W - 1, CLOSE_H - 1, 3)
+                    cover = max(0.0, min(1.0, 0.5 - d))
+                    if cover > 0:
+                        pixel = over(pixel, plate, plate_alpha * cover)
+                cover = cross.coverage(px, py)
+                if cover > 0:
+                    pixel = over(pixel, ink, ink_alpha * cover)
+                row.append(pixel)
+        rows.append(bytes(max(0, min(255, int(round(c * 255 if i == 3 else c))))
+                          for p in row for i, c in enumerate(p)))
+    return rows
+
+
 # -- PNG -------------------------------------------------------------------
 
 def _png_chunk(kind, data):
@@ -450,10 +509,10 @@ def _filter_row(kind, row, prev, bpp):
     return bytes(out)
 
 
-def encode_png(width, height, rows):
-    """An RGB PNG of `rows` (bytes, 3 per pixel); each row gets the filter
-    with the smallest sum of absolute differences."""
-    bpp = 3
+def encode_png(width, height, rows, alpha=False):
+    """An RGB PNG of `rows` (bytes, 3 per pixel; RGBA and 4 with `alpha`);
+    each row gets the filter with the smallest sum of absolute differences."""
+    bpp = 4 if alpha else 3
     prev = bytes(width * bpp)
     raw = bytearray()
     for row in rows:
@@ -465,13 +524,13 @@ def encode_png(width, height, rows):
                 best = (score, kind, filtered)
         raw += bytes([best[1]]) + best[2]
         prev = row
-    header = struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)
+    header = struct.pack(">IIBBBBB", width, height, 8, 6 if alpha else 2, 0, 0, 0)
     return (b"\x89PNG\r\n\x1a\n" + _png_chunk(b"IHDR", header)
             + _png_chunk(b"IDAT", zlib.compress(bytes(raw), 9)) + _png_chunk(b"IEND", b""))
 
 
 def decode_png(data):
-    """(width, height, rows) of an 8-bit RGB PNG as written above."""
+    """(width, height, rows) of an 8-bit RGB or RGBA PNG as written above."""
     assert data[:8] == b"\x89PNG\r\n\x1a\n", "not a PNG"
     pos, idat, width = 8, b"", None
     while pos < len(data):
@@ -481,12 +540,13 @@ def decode_png(data):
             zlib.crc32(kind + body), "bad chunk CRC"
         if kind == b"IHDR":
             width, height, depth, ctype = struct.unpack(">IIBB", body[:10])
-            assert (depth, ctype) == (8, 2)
+            assert depth == 8 and ctype in (2, 6)
+            bpp = 4 if ctype == 6 else 3
         elif kind == b"IDAT":
             idat += body
         pos += 12 + length
     raw = zlib.decompress(idat)
-    stride, bpp = width * 3, 3
+    stride = width * bpp
     rows, prev = [], bytes(stride)
     for y in range(height):
         kind, line = raw[y * (stride + 1)], raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)]
@@ -689,6 +749,12 @@ def main(argv):
         assert decode_png(data) == (WIDTH, HEIGHT, rows), name
         (out_dir / name).write_bytes(data)
         print(f"{name}: {WIDTH} x {HEIGHT}, {len(data)} bytes")
+
+    rows = draw_close()
+    data = encode_png(CLOSE_W * CLOSE_FRAMES, CLOSE_H, rows, alpha=True)
+    assert decode_png(data) == (CLOSE_W * CLOSE_FRAMES, CLOSE_H, rows), "close.png"
+    (out_dir / "close.png").write_bytes(data)
+    print(f"close.png: {CLOSE_W * CLOSE_FRAMES} x {CLOSE_H}, {len(data)} bytes")
 
     palette, frames = running_frames()
     data = encode_gif(LINE_W, 1, palette, frames, 7)

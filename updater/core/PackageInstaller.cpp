@@ -1,9 +1,11 @@
 #include "PackageInstaller.h"
 
+#include <algorithm>
 #include <set>
 #include <vector>
 
 #include "JOVZipReader.h"
+#include "Sha256.h"
 #include "UpdaterText.h"
 #include "ZipEntryName.h"
 
@@ -80,12 +82,32 @@ InstallReport InstallPackage(const std::wstring& packagePath, const std::wstring
             return InstallResult::kNoStaging;
         }
         const int count = zip.GetCount();
+        // A header that cannot be read hides an entry of the package: the
+        // rest of it is no complete update.
+        if (!zip.ListsEveryEntry()) {
+            report.detail = std::to_wstring(count);
+            return InstallResult::kExtractFailed;
+        }
+        std::vector<JOVZipEntryInfo> entries(static_cast<std::size_t>(count));
+        const std::uint64_t limit = std::min(kMaxUnpackedBytes, files.FreeBytes(staging));
+        std::uint64_t total = 0;
+        for (int i = 0; i < count; ++i) {
+            JOVZipEntryInfo& info = entries[static_cast<std::size_t>(i)];
+            if (!zip.GetEntryInfo(i, info)) {
+                report.detail = std::to_wstring(i);
+                return InstallResult::kExtractFailed;
+            }
+            // The reader never inflates more than an entry declares, so the
+            // declared sizes bound what lands on the disk.
+            total += std::min(info.uncompressedSize, kMaxUnpackedBytes + 1);
+            if (total > limit) {
+                report.detail = info.name;
+                return InstallResult::kTooLarge;
+            }
+        }
         std::set<std::wstring> seen;
         for (int i = 0; i < count; ++i) {
-            JOVZipEntryInfo info;
-            if (!zip.GetEntryInfo(i, info)) {
-                continue;
-            }
+            const JOVZipEntryInfo& info = entries[static_cast<std::size_t>(i)];
             if (zip.ExtractToDirectory(i) != JOVZipResult::kOk) {
                 report.detail = info.name;
                 return InstallResult::kExtractFailed;
@@ -148,6 +170,21 @@ InstallReport InstallPackage(const std::wstring& packagePath, const std::wstring
     }
     files.Delete(packagePath);
     return report;
+}
+
+InstallReport InstallCheckedPackage(const std::wstring& packagePath, const std::wstring& installDir,
+                                    const UpdateReply& reply, IInstallFiles& files) {
+    if (reply.hasDigest) {
+        Sha256Digest actual{};
+        if (!reply.digestValid || !Sha256OfFile(packagePath, actual) || actual != reply.digest) {
+            InstallReport report;
+            report.result = files.Exists(packagePath) ? InstallResult::kDigestMismatch
+                                                      : InstallResult::kNoPackage;
+            files.Delete(packagePath);
+            return report;
+        }
+    }
+    return InstallPackage(packagePath, installDir, files);
 }
 
 }  // namespace updater

@@ -5,7 +5,10 @@
 // far is moved back and the installation is left as it was.
 #pragma once
 
+#include <cstdint>
 #include <string>
+
+#include "UpdateReply.h"
 
 namespace updater {
 
@@ -22,14 +25,22 @@ public:
     // Removes `path` when the system next starts (best effort).
     virtual void DeleteAtRestart(const std::wstring& path) = 0;
     virtual bool Delete(const std::wstring& path) = 0;
+    // Bytes that may still be written below `directory`.
+    virtual std::uint64_t FreeBytes(const std::wstring& directory) = 0;
 };
+
+// The most a package may unpack to, all entries together.
+inline constexpr std::uint64_t kMaxUnpackedBytes = std::uint64_t{2} << 30;
 
 enum class InstallResult {
     kInstalled,
     kNoPackage,       // the package file does not exist
+    kDigestMismatch,  // the package does not match the reply's SHA256 (or that is malformed)
     kNoStaging,       // the staging directory cannot be used
     kNotAnArchive,    // the package cannot be opened as a ZIP archive
-    kExtractFailed,   // an entry could not be unpacked (corrupt, unsafe name, write failed)
+    kExtractFailed,   // an entry could not be read or unpacked (corrupt header or data,
+                      // unsafe name, write failed)
+    kTooLarge,        // the entries declare more than kMaxUnpackedBytes or the free space
     kReplaceFailed,   // a file could not be replaced; everything was moved back
     kRollbackFailed,  // ... and moving back failed too (the files involved are named in `detail`)
 };
@@ -42,8 +53,17 @@ struct InstallReport {
 
 // `installDir` ends with a separator. Uses `installDir` + "UPDATETEMP\" as
 // staging directory and deletes the package afterwards whenever it existed.
-// Paths are joined with "\".
+// Paths are joined with "\". Before anything is unpacked, every entry's
+// header is read and the declared sizes are added up: a header that cannot
+// be read fails the installation, and so does a total beyond
+// kMaxUnpackedBytes or the staging directory's free space.
 InstallReport InstallPackage(const std::wstring& packagePath, const std::wstring& installDir,
                              IInstallFiles& files);
+
+// The downloaded package, checked first against the reply's SHA256 when the
+// reply carries one: a package that does not match is deleted, not
+// installed. Otherwise as InstallPackage.
+InstallReport InstallCheckedPackage(const std::wstring& packagePath, const std::wstring& installDir,
+                                    const UpdateReply& reply, IInstallFiles& files);
 
 }  // namespace updater

@@ -41,6 +41,9 @@ bool ReadUpdateReply(std::wstring_view text, std::wstring_view currentServerUrl,
     const std::wstring region = std::wstring(L"/ROOT/") + kRegionKey;
     reply.newVersion = doc.GetValue(region + L"/MAIN/@VER", 0, L"");
     reply.serverUrlToStore = doc.GetValue(region + L"/SERVER/@URL", 0, currentServerUrl);
+    if (!IsStorableConfigValue(reply.serverUrlToStore)) {
+        reply.serverUrlToStore = currentServerUrl;
+    }
     reply.packageUrl = doc.GetValue(region + L"/MAIN/@FILEURL", 0, L"");
     reply.packagePath = doc.GetValue(region + L"/MAIN/@PATH", 0, L"");
     // An empty attribute reads like an absent one: no digest to check.

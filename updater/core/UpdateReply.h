@@ -12,10 +12,12 @@ namespace updater {
 using Sha256Digest = std::array<std::uint8_t, 32>;
 
 struct UpdateReply {
-    std::wstring newVersion;        // /ROOT/CQN/MAIN/@VER
-    std::wstring serverUrlToStore;  // /ROOT/CQN/SERVER/@URL, else the current URL
-    std::wstring packageUrl;        // /ROOT/CQN/MAIN/@FILEURL
-    std::wstring packagePath;       // /ROOT/CQN/MAIN/@PATH, "[APP_PATH]" not yet expanded
+    std::wstring newVersion;  // /ROOT/CQN/MAIN/@VER
+    // /ROOT/CQN/SERVER/@URL, else the current URL; the current URL too when
+    // the reply's value may not be stored (IsStorableConfigValue).
+    std::wstring serverUrlToStore;
+    std::wstring packageUrl;   // /ROOT/CQN/MAIN/@FILEURL
+    std::wstring packagePath;  // /ROOT/CQN/MAIN/@PATH, "[APP_PATH]" not yet expanded
     // MAIN carries a non-empty SHA256 attribute: the package must match
     // `digest`. A
     // value that is not 64 hex digits leaves digestValid false, and then no

@@ -5,6 +5,8 @@
 #include <limits>
 #include <vector>
 
+#include "ZipEntryName.h"
+
 namespace updater {
 
 namespace {
@@ -130,14 +132,21 @@ bool IsPackagePathAllowed(std::wstring_view path, std::wstring_view installDir) 
         while (end < rest.size() && !IsSeparator(rest[end])) {
             ++end;
         }
-        const std::wstring_view segment = rest.substr(start, end - start);
-        if (segment.empty() || segment == L"." || segment == L".." ||
-            segment.find(L':') != std::wstring_view::npos) {
+        if (!skinui::IsSafePathSegment(rest.substr(start, end - start))) {
             return false;
         }
         start = end + 1;
     }
     return true;
+}
+
+bool IsStorableConfigValue(std::wstring_view value) {
+    if (value.size() >= kConfigValueChars) {
+        return false;
+    }
+    return std::none_of(value.begin(), value.end(), [](wchar_t c) {
+        return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029;
+    });
 }
 
 bool IsNtdllModule(std::wstring_view modulePath) {

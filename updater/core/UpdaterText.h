@@ -54,10 +54,18 @@ bool IsNewerVersion(std::wstring_view localVersion, std::wstring_view serverVers
 std::wstring FormatDownloadProgress(std::int64_t received, std::int64_t total);
 
 // Whether the package may be stored at `path`: an absolute path inside the
-// installation directory, not inside the staging directory, without "." or
-// ".." segments, so that storing and later deleting the package cannot touch
-// anything else on the machine.
+// installation directory, not inside the staging directory, every segment
+// below the installation directory safe as an archive entry's would be (no
+// "." or ".." or other dots-and-spaces segment, no ":", no device name), so
+// that storing and later deleting the package cannot touch anything else on
+// the machine. The caller also refuses a path where a file already exists.
 bool IsPackagePathAllowed(std::wstring_view path, std::wstring_view installDir);
+
+// Whether a SERVER_URL from a reply may be written to the configuration
+// file: no control character (a line break would add keys and sections to
+// the profile) and no longer than the kConfigValueChars - 1 characters that
+// are read back.
+bool IsStorableConfigValue(std::wstring_view value);
 
 // Whether a module path names ntdll (file name without extension, any case).
 bool IsNtdllModule(std::wstring_view modulePath);

@@ -7,6 +7,7 @@
 #include "UpdaterText.h"
 #include "win/CallbackExceptions.h"
 #include "win/Holders.h"
+#include "win/RunsUnderWine.h"
 
 namespace updater {
 
@@ -61,7 +62,7 @@ void InstallExceptionDump() {
 void CrashIfTestAsks() {
     wchar_t value[64] = {};
     const DWORD length = ::GetEnvironmentVariableW(L"NORVIX_UPDATER_TEST_CRASH", value, 64);
-    if (length == 0 || length >= 64) {
+    if (length == 0 || length >= 64 || !win::RunsUnderWine()) {
         return;
     }
     if (std::wcscmp(value, L"access") == 0) {

@@ -14,9 +14,9 @@ void InstallExceptionDump();
 inline constexpr DWORD kExceptionDumpType = 0x1A25;
 
 // Raises a crash when the environment variable NORVIX_UPDATER_TEST_CRASH is
-// set, for the end-to-end tests of the crash policy: "access" writes through
-// a null pointer, a hexadecimal number ("0xE0001234") raises that exception
-// code. Unset (as on every customer's machine) it does nothing.
+// set and the program runs under Wine, for the end-to-end tests of the crash
+// policy: "access" writes through a null pointer, a hexadecimal number
+// ("0xE0001234") raises that exception code. On Windows it does nothing.
 void CrashIfTestAsks();
 
 }  // namespace updater

@@ -1,4 +1,6 @@
-// The installation's file operations on Win32.
+// The installation's file operations on Win32. A read-only file in the way
+// (an ".old" copy or a staged file from an earlier update) is made writable
+// before it is replaced or removed, so that it cannot fail every later update.
 #pragma once
 
 #include "PackageInstaller.h"
@@ -12,6 +14,7 @@ public:
     bool Move(const std::wstring& from, const std::wstring& to) override;
     void DeleteAtRestart(const std::wstring& path) override;
     bool Delete(const std::wstring& path) override;
+    std::uint64_t FreeBytes(const std::wstring& directory) override;
 };
 
 }  // namespace updater

@@ -12,11 +12,11 @@
 #include "JOVDraw.h"
 #include "JOVSkinElement.h"
 #include "PackageInstaller.h"
-#include "Sha256.h"
 #include "UpdaterText.h"
 #include "Utf8.h"
 #include "ZipPlatform.h"
 #include "win/Holders.h"
+#include "win/RunsUnderWine.h"
 
 namespace {
 
@@ -130,6 +130,9 @@ LRESULT CMainFrame::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
         case skinui::kJOVHttpMsgProgress:
             httpClient_.HandleHttpMessage(msg, wParam, lParam);
             return 0;
+        case kInstallDoneMessage:
+            OnInstallDone(wParam);
+            return 0;
         default:
             return CJOVFrameWnd::HandleMessage(msg, wParam, lParam);
     }
@@ -161,15 +164,29 @@ void CMainFrame::OnCreate() {
                                       updater::kDefaultLocalVersion, configPath_);
     serverUrl_ =
         ReadProfileString(L"CLIENT_UPDATE", L"SERVER_URL", updater::kDefaultServerUrl, configPath_);
-    statusLogPath_ = EnvironmentValue(L"NORVIX_UPDATER_STATUS_LOG");
+    // A test seam: only under Wine, so that the variable does nothing on a
+    // customer's machine.
+    if (win::RunsUnderWine()) {
+        statusLogPath_ = EnvironmentValue(L"NORVIX_UPDATER_STATUS_LOG");
+    }
     startTick_ = ::GetTickCount();
     StartVersionCheck();
+}
+
+void CMainFrame::OnClick(HWND child) {
+    if (closeButton_ && child == closeButton_->GetHWND()) {
+        OnClose();
+    }
 }
 
 void CMainFrame::OnClose() {
     // The splash goes at once: ending the process may still wait for an
     // abandoned version request to let go of its worker thread.
     ::ShowWindow(hwnd_, SW_HIDE);
+    if (installWorker_.Running()) {
+        closeRequested_ = true;
+        return;
+    }
     ::PostQuitMessage(0);
 }
 
@@ -227,7 +244,7 @@ void CMainFrame::OnRequestComplete(int status, CJOVHttpRequest* request) {
         if (stage_ == Stage::kChecking) {
             OnVersionReply(status, text);
         }
-    } else if (id == kDownloadRequestId) {
+    } else if (id == skinui::kJOVHttpDownloadId) {
         httpClient_.RemoveRequest(request);
         if (stage_ == Stage::kDownloading) {
             OnDownloadResult(status);
@@ -257,9 +274,11 @@ void CMainFrame::OnVersionReply(int status, const std::wstring& text) {
 
 void CMainFrame::StartDownload() {
     packagePath_ = updater::ExpandAppPath(packagePath_, installDir_);
-    // The package is written and later deleted: only a place inside the
-    // installation directory is accepted for it.
-    if (!updater::IsPackagePathAllowed(packagePath_, installDir_)) {
+    // The package is written and later deleted: only a new file inside the
+    // installation directory is accepted for it, never an installed one
+    // (Tarvo.exe, JOVClient.ini) that the download would overwrite.
+    if (!updater::IsPackagePathAllowed(packagePath_, installDir_) ||
+        ::GetFileAttributesW(packagePath_.c_str()) != INVALID_FILE_ATTRIBUTES) {
         LaunchStep();
         return;
     }
@@ -270,7 +289,7 @@ void CMainFrame::StartDownload() {
 }
 
 void CMainFrame::OnDownloadProgress(std::int64_t received, CJOVHttpRequest* request) {
-    if (request->GetId() == kDownloadRequestId && stage_ == Stage::kDownloading) {
+    if (request->GetId() == skinui::kJOVHttpDownloadId && stage_ == Stage::kDownloading) {
         SetStatus(updater::FormatDownloadProgress(received, request->GetContentLength()));
     }
 }
@@ -278,8 +297,11 @@ void CMainFrame::OnDownloadProgress(std::int64_t received, CJOVHttpRequest* requ
 void CMainFrame::OnDownloadResult(int status) {
     stage_ = Stage::kApplying;
     SetStatus(updater::kStatusApplying);
-    if (status == skinui::kJOVHttpOk && InstallDownloadedPackage()) {
-        updated_ = true;
+    if (status == skinui::kJOVHttpOk) {
+        // The splash keeps painting while the worker checks and unpacks.
+        if (installWorker_.Start(hwnd_, kInstallDoneMessage, packagePath_, installDir_, reply_)) {
+            return;
+        }
     } else if (status == skinui::kJOVHttpReadFailed) {
         // The body broke off (or could not be written): what reached the
         // file is no package, and the next update writes a new one.
@@ -288,18 +310,18 @@ void CMainFrame::OnDownloadResult(int status) {
     LaunchStep();
 }
 
-bool CMainFrame::InstallDownloadedPackage() {
-    if (reply_.hasDigest) {
-        updater::Sha256Digest actual{};
-        if (!reply_.digestValid || !updater::Sha256OfFile(packagePath_, actual) ||
-            actual != reply_.digest) {
-            ::DeleteFileW(packagePath_.c_str());
-            return false;
-        }
+void CMainFrame::OnInstallDone(WPARAM ticket) {
+    updater::InstallReport report;
+    if (stage_ != Stage::kApplying || !installWorker_.TakeResult(ticket, report)) {
+        return;
     }
-    updater::CInstallFilesWin files;
-    return updater::InstallPackage(packagePath_, installDir_, files).result ==
-           updater::InstallResult::kInstalled;
+    updated_ = report.result == updater::InstallResult::kInstalled;
+    if (closeRequested_) {
+        stage_ = Stage::kDone;
+        ::PostQuitMessage(0);
+        return;
+    }
+    LaunchStep();
 }
 
 void CMainFrame::LaunchStep() {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "InstallWorker.h"
 #include "JOVFrameWnd.h"
 #include "JOVHttp.h"
 #include "UpdateReply.h"
@@ -31,15 +32,21 @@ public:
     static constexpr UINT_PTR kCheckTimer = 2;
     static constexpr UINT kCheckTimeoutMs = 3000;
     static constexpr DWORD kMinimumDisplayMs = 3000;
+    // The engine's client gives every download its own fixed id.
     static constexpr int kVersionRequestId = 1;
-    static constexpr int kDownloadRequestId = 2;
+    static_assert(kVersionRequestId != skinui::kJOVHttpDownloadId);
+    // Posted by the installation worker when it is done; wParam its ticket.
+    static constexpr UINT kInstallDoneMessage = WM_APP + 1;
 
     CMainFrame();
     ~CMainFrame() override;
 
     LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
     void OnCreate() override;
-    void OnClick(HWND) override {}
+    void OnClick(HWND child) override;
+    // Quits without starting the host. During the installation the splash
+    // only hides; the updater quits once the installation has finished or
+    // rolled back.
     void OnClose() override;
 
     // Draws the picture at `path` over the whole splash, above the skin's
@@ -72,7 +79,7 @@ private:
     void OnVersionReply(int status, const std::wstring& text);
     void StartDownload();
     void OnDownloadResult(int status);
-    bool InstallDownloadedPackage();
+    void OnInstallDone(WPARAM ticket);
     void LaunchStep();
     void SetStatus(const std::wstring& text);
 
@@ -97,4 +104,7 @@ private:
     HICON smallIcon_ = nullptr;
     std::unique_ptr<Gdiplus::Bitmap> splashPicture_;
     std::wstring statusLogPath_;
+    bool closeRequested_ = false;
+    // Last member: joined before anything it reports to goes away.
+    updater::CInstallWorker installWorker_;
 };

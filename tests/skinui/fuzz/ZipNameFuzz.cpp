@@ -34,6 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (const std::wstring& segment : segments) {
             Check(!segment.empty() && segment != L"." && segment != L"..");
             Check(segment.find_first_of(L"\\/:") == std::wstring::npos);
+            Check(!skinui::IsReservedDeviceName(segment));
         }
     }
     return 0;

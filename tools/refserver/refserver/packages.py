@@ -110,6 +110,7 @@ def build_zip(entries, gbk_names=False, compression="deflated"):
                 item = dict(item)
                 name = item.pop("name", None)
                 is_dir = bool(item.pop("dir", False))
+                readonly = bool(item.pop("readonly", False))
                 kind = item.pop("compress", compression)
                 if "base64" in item:
                     data = base64.b64decode(item.pop("base64"), validate=True)
@@ -123,7 +124,7 @@ def build_zip(entries, gbk_names=False, compression="deflated"):
                     raise PackageError(f"unknown entry keys {sorted(item)}")
             else:
                 name, data = item
-                data, is_dir, kind = _data(data), False, compression
+                data, is_dir, kind, readonly = _data(data), False, compression, False
             if name is None or name in ("", b""):
                 raise PackageError("an entry needs a name")
             if kind not in COMPRESSIONS:
@@ -135,7 +136,7 @@ def build_zip(entries, gbk_names=False, compression="deflated"):
                 info.compress_type = zipfile.ZIP_STORED
                 data = b""
             else:
-                info.external_attr = 0o644 << 16
+                info.external_attr = (0o444 << 16) | 0x01 if readonly else 0o644 << 16
                 info.compress_type = COMPRESSIONS[kind]
             archive.writestr(info, data)
     return out.getvalue()
@@ -187,6 +188,47 @@ def corrupt_entry(archive, name, count=4):
     return bytes(data)
 
 
+def _headers(archive, name):
+    """Offsets of the local and the central header of the first entry named
+    `name` (str as build_zip stores it, or bytes), found by scanning the
+    central directory."""
+    wanted = {bytes(name)} if isinstance(name, (bytes, bytearray)) else {
+        encode_name(name)[0], *([name.encode("gbk")] if _gbk_ok(name) else [])}
+    at = archive.rfind(b"PK\x05\x06")
+    if at < 0:
+        raise PackageError("no end of central directory")
+    at = int.from_bytes(archive[at + 16:at + 20], "little")
+    while archive[at:at + 4] == b"PK\x01\x02":
+        name_len, extra_len, comment_len = (int.from_bytes(archive[at + i:at + i + 2], "little")
+                                            for i in (28, 30, 32))
+        if archive[at + 46:at + 46 + name_len] in wanted:
+            return int.from_bytes(archive[at + 42:at + 46], "little"), at
+        at += 46 + name_len + extra_len + comment_len
+    raise PackageError(f"no entry {name!r} in the archive")
+
+
+def break_header(archive, *names):
+    """`archive` with the central directory headers of the entries `names`
+    made unreadable (their signatures broken): a reader stops listing at the
+    first."""
+    centrals = [_headers(archive, name)[1] for name in names]
+    data = bytearray(archive)
+    for central in centrals:
+        data[central + 2] = 9
+    return bytes(data)
+
+
+def declare_size(archive, name, size):
+    """`archive` whose entry `name` declares `size` uncompressed bytes in its
+    local and central headers (at most 4 GiB - 1), whatever its data holds:
+    an entry that claims to be huge without taking that space."""
+    local, central = _headers(archive, name)
+    data = bytearray(archive)
+    data[local + 22:local + 26] = int(size).to_bytes(4, "little")
+    data[central + 24:central + 28] = int(size).to_bytes(4, "little")
+    return bytes(data)
+
+
 def long_name(length, suffix=".dll", segment=0):
     """An entry name of exactly `length` characters ending in `suffix`; with
     `segment` > 0 it is cut into directories of that many characters."""
@@ -213,7 +255,9 @@ def package_from_setup(setup, base_dir=None):
       object name -> text; with "gbk_names" and "compression";
     - "raw" (text) or "raw_base64": these bytes, e.g. not a ZIP at all;
     then "corrupt": an entry name (or a list of them) whose data is damaged
-    with corrupt_entry.
+    with corrupt_entry; "declare_size": an object entry name -> size given to
+    declare_size; "break_header": an entry name (or a list) given to
+    break_header.
     """
     sources = [key for key in ("file", "entries", "raw", "raw_base64") if key in setup]
     if len(sources) != 1:
@@ -239,4 +283,10 @@ def package_from_setup(setup, base_dir=None):
     corrupt = setup.get("corrupt")
     for name in [corrupt] if isinstance(corrupt, str) else (corrupt or []):
         data = corrupt_entry(data, name)
+    for name, size in (setup.get("declare_size") or {}).items():
+        data = declare_size(data, name, size)
+    broken = setup.get("break_header")
+    broken = [broken] if isinstance(broken, str) else (broken or [])
+    if broken:
+        data = break_header(data, *broken)
     return data

@@ -230,7 +230,13 @@ class UpdateService(Service):
         if setup.get("server", True):
             url = value("URL")
             lines.append(f"    <SERVER{_attrs([('URL', url)] if url is not None else [])}/>")
-        lines += [f"  </{region}>", f"</{root}>"]
+        lines.append(f"  </{region}>")
+        pad = int(setup.get("pad", 0))
+        if pad > 0:
+            # A comment that makes the reply about `pad` bytes longer and
+            # leaves it the same document.
+            lines.append("<!--" + "p" * max(0, pad - 7) + "-->")
+        lines.append(f"</{root}>")
 
         encoding = str(setup.get("encoding", "GB2312"))
         declaration = f'<?xml version="1.0" encoding="{encoding}"?>'

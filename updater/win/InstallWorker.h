@@ -1,0 +1,45 @@
+// Runs the hash check and the installation of a downloaded package on a
+// thread of its own, so that the splash keeps painting and answering while
+// a large package is unpacked. The worker touches no window state: it posts
+// one message to its window when it is done, and the window takes the
+// result on that message's arrival.
+#pragma once
+
+#include <windows.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+#include "PackageInstaller.h"
+#include "UpdateReply.h"
+
+namespace updater {
+
+class CInstallWorker {
+public:
+    CInstallWorker() = default;
+    CInstallWorker(const CInstallWorker&) = delete;
+    CInstallWorker& operator=(const CInstallWorker&) = delete;
+    // Waits for a running installation to finish: the installation directory
+    // is never left half replaced.
+    ~CInstallWorker();
+
+    // Starts installing `packagePath` over `installDir`. When done, posts
+    // `message` to `window` with the job's ticket as wParam. False when a
+    // job is still running.
+    bool Start(HWND window, UINT message, const std::wstring& packagePath,
+               const std::wstring& installDir, const UpdateReply& reply);
+    bool Running() const { return thread_.joinable(); }
+
+    // On arrival of the message: true, with the report, when `ticket` is the
+    // running job's; the thread is joined then. False for any other ticket.
+    bool TakeResult(WPARAM ticket, InstallReport& report);
+
+private:
+    std::thread thread_;
+    WPARAM ticket_ = 0;
+    InstallReport report_;
+};
+
+}  // namespace updater

@@ -43,8 +43,9 @@ norvix_cjk_font_file() {
   basename "${file:-wqy-zenhei.ttc}"
 }
 
-# Bump when the prefix settings below change, so existing prefixes get them.
-NORVIX_PREFIX_VERSION=3
+# Bump when the prefix settings below change, so existing prefixes get them
+# (4: made anew after the 32-bit Wine was installed, see below).
+NORVIX_PREFIX_VERSION=4
 
 # REG_MULTI_SZ value in .reg syntax: hex(7) of the UTF-16 strings.
 norvix_reg_multi_sz() {
@@ -55,11 +56,15 @@ norvix_reg_multi_sz() {
 norvix_wine_init_prefix() {
   local stamp="$WINEPREFIX/.norvix-ready"
   [[ "$(cat "$stamp" 2>/dev/null)" == "$NORVIX_PREFIX_VERSION" ]] && return 0
-  mkdir -p "$WINEPREFIX"
   echo "wine-env: initialising $WINEPREFIX" >&2
   # A persistent server left from an earlier start would make the wait for
   # the registry writes below last forever: end it (this prefix's only).
   wineserver -k >/dev/null 2>&1 </dev/null || true
+  # A prefix this script made (it carries the stamp) holds nothing to keep:
+  # it is made anew, since an update in place cannot repair some (one made
+  # before the 32-bit Wine was installed starts no program afterwards).
+  [[ -f "$stamp" ]] && rm -rf "$WINEPREFIX"
+  mkdir -p "$WINEPREFIX"
   wineboot -i >/dev/null 2>&1 </dev/null
   local font reg link
   font="$(norvix_cjk_font)"

@@ -8,19 +8,13 @@
 
 #include <shellapi.h>
 
-#include <cstdio>
 #include <string>
 
-#include "app/AppConfig.h"
+#include "ModuleRunner.h"
 #include "modules/Authentication.h"
-#include "modules/Messages.h"
-#include "modules/ModuleManager.h"
 #include "modules/ServerApi.h"
-#include "modules/TesterModules.h"
 
 namespace {
-
-constexpr UINT_PTR kGiveUpTimer = 1;
 
 std::string JsonText(const std::wstring& text) {
     std::string out = "\"";
@@ -33,25 +27,14 @@ std::string JsonText(const std::wstring& text) {
     return out + "\"";
 }
 
-class Runner : public IEventResponser {
+class Runner : public ModuleRunner {
 public:
-    Runner() : IEventResponser(&hwnd_) {}
+    Runner() : ModuleRunner(L"auth-result.json") {}
 
     bool Create(const std::wstring& account) {
-        WNDCLASSW wc{};
-        wc.lpfnWndProc = &Runner::WndProc;
-        wc.hInstance = ::GetModuleHandleW(nullptr);
-        wc.lpszClassName = L"NorvixAuthRunner";
-        ::RegisterClassW(&wc);
-        hwnd_ = ::CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                  wc.hInstance, nullptr);
-        if (!hwnd_) {
+        if (!CreateRunnerWindow(L"NorvixAuthRunner", 60000)) {
             return false;
         }
-        ::SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-        modules_.SetModuleFactory(&CreateTesterModule);
-        modules_.SetEventResponser(this);
-        modules_.SetCreateOnDemand(true);
         if (!account.empty()) {
             modules_.GetModuleAs<CAuthentication>(MODULE_AUTHENTICATION)->SetTypedAccount(account);
         }
@@ -59,7 +42,6 @@ public:
         // the second start always meets the first request still running.
         first_ = modules_.StartModule(MODULE_AUTHENTICATION);
         second_ = modules_.StartModule(MODULE_AUTHENTICATION);
-        ::SetTimer(hwnd_, kGiveUpTimer, 60000, nullptr);
         return true;
     }
 
@@ -68,45 +50,13 @@ public:
             return;
         }
         auto* auth = static_cast<CAuthentication*>(module);
-        Write("{\"first\":" + std::to_string(static_cast<int>(first_)) +
-              ",\"second\":" + std::to_string(static_cast<int>(second_)) +
-              ",\"code\":" + std::to_string(auth->GetResultCode()) +
-              ",\"account\":" + JsonText(auth->GetAccount()) + "}");
-        ::DestroyWindow(hwnd_);
+        Finish("{\"first\":" + std::to_string(static_cast<int>(first_)) +
+               ",\"second\":" + std::to_string(static_cast<int>(second_)) +
+               ",\"code\":" + std::to_string(auth->GetResultCode()) +
+               ",\"account\":" + JsonText(auth->GetAccount()) + "}");
     }
 
 private:
-    static LRESULT CALLBACK WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-        auto* self = reinterpret_cast<Runner*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-        if (self) {
-            if (msg == tester::EventResponserDispathMsg()) {
-                DispatchModuleEvent(self, wp, lp);
-                return 0;
-            }
-            if (msg == WM_TIMER && wp == kGiveUpTimer) {
-                self->Write("{\"error\":\"timeout\"}");
-                ::DestroyWindow(hwnd);
-                return 0;
-            }
-            if (msg == WM_DESTROY) {
-                ::PostQuitMessage(0);
-                return 0;
-            }
-        }
-        return ::DefWindowProcW(hwnd, msg, wp, lp);
-    }
-
-    void Write(const std::string& json) {
-        std::wstring path = GetModuleDirectory() + L"auth-result.json";
-        if (FILE* f = _wfopen(path.c_str(), L"wb")) {
-            std::fwrite(json.data(), 1, json.size(), f);
-            std::fputc('\n', f);
-            std::fclose(f);
-        }
-    }
-
-    HWND hwnd_ = nullptr;
-    CModuleManager modules_;
     StartResult first_ = StartResult::NoModule;
     StartResult second_ = StartResult::NoModule;
 };
@@ -128,9 +78,5 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     if (!runner.Create(account)) {
         return 1;
     }
-    MSG msg;
-    while (::GetMessageW(&msg, nullptr, 0, 0) > 0) {
-        ::DispatchMessageW(&msg);
-    }
-    return 0;
+    return ModuleRunner::RunMessageLoop();
 }

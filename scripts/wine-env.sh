@@ -109,8 +109,9 @@ norvix_xvfb_start() {
       sleep 0.05
     done
     if kill -0 "$NORVIX_XVFB_PID" 2>/dev/null; then
+      # The pid stays in this shell: a script started from it that sources
+      # this file again must not end an Xvfb it did not start.
       export DISPLAY=":$n"
-      export NORVIX_XVFB_PID
       return 0
     fi
   done

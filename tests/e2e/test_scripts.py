@@ -29,6 +29,8 @@ class WineEnvTest(unittest.TestCase):
         self.host.close()
 
     def test_start_uses_the_running_server_and_stop_leaves_it_and_its_programs(self):
+        # Started from scripts/test.sh, this runs on the display of the
+        # Xvfb that test.sh started: the inner stop must leave it too.
         run = subprocess.run(["bash", "-c", START_STOP], cwd=h.ROOT, capture_output=True,
                              text=True, timeout=120)
         self.assertEqual(run.returncode, 0, run.stderr)

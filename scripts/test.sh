@@ -22,11 +22,14 @@ cmake --build --preset windows
 mkdir -p build
 status=0
 # Configuring again must leave the build up to date: generated files are
-# written only when their content changes, so nothing is relinked.
+# written only when their content changes, so nothing is compiled or linked
+# again. (A dry run cannot tell: the check of the globbed skin directories
+# always runs and may re-run CMake, so the build itself is run.)
 cmake --preset windows >/dev/null
-if ! ninja -C build/windows -n | grep -q '^ninja: no work to do'; then
+rebuilt="$(ninja -C build/windows | grep -E '(Building|Linking|Generating|Packing) ' || true)"
+if [[ -n "$rebuilt" ]]; then
   echo "test.sh: configuring again left work for the build:" >&2
-  ninja -C build/windows -n | head -20 >&2
+  head -20 <<<"$rebuilt" >&2
   status=1
 fi
 ctest --preset native 2>&1 | tee build/ctest-native.log || status=1

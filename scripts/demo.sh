@@ -16,8 +16,10 @@ source scripts/wine-env.sh
 trap norvix_wine_stop EXIT
 norvix_wine_start
 
-cmake --preset windows >/dev/null
-cmake --build --preset windows
+# The shipping build: 32-bit.
+cmake --preset windows-x86 >/dev/null
+cmake --build --preset windows-x86
+export NORVIX_WINDOWS_BUILD="$root/build/windows-x86"
 
 python3 scripts/demo_walk.py
 python3 scripts/demo_update_walk.py

@@ -1,17 +1,20 @@
 #!/usr/bin/env bash
 # Cross-compiles the Windows dependencies (zlib + minizip, pugixml, JsonCpp,
-# log4cplus, GoogleTest/GoogleMock) from Debian's source packages into a cached
-# prefix. Does nothing when the prefix is already complete.
+# log4cplus, libsodium, GoogleTest/GoogleMock) from Debian's source packages into a cached
+# prefix of one architecture: "deps-windows.sh [x86_64|i686]" (default x86_64).
+# Does nothing when the prefix is already complete.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-prefix="$(bash "$root/scripts/deps-prefix.sh")"
+arch="${1:-x86_64}"
+prefix="$(bash "$root/scripts/deps-prefix.sh" "$arch")"
 stamp="$prefix/.complete"
 if [[ -f "$stamp" ]]; then
   echo "deps-windows: using $prefix"
   exit 0
 fi
 
-toolchain="$root/cmake/mingw-w64-x86_64.cmake"
+toolchain="$root/cmake/mingw-w64-$arch.cmake"
+triple="$arch-w64-mingw32"
 work="$(mktemp -d "${TMPDIR:-/tmp}/norvix-deps.XXXXXX")"
 trap 'rm -rf "$work"' EXIT
 jobs="$(nproc)"
@@ -72,41 +75,56 @@ ensure_deb_src
 rm -rf "$prefix"
 mkdir -p "$prefix/include" "$prefix/lib"
 
-echo "deps-windows: zlib + minizip"
+echo "deps-windows ($arch): zlib + minizip"
 # Compiled directly: Debian's repacked zlib source lacks the win32/ resources
 # that zlib's own CMake build insists on.
 zsrc="$(fetch zlib)"
 mkdir -p "$work/zlib" "$prefix/include/minizip"
-cc=(x86_64-w64-mingw32-gcc-posix -O2 -DUNICODE -D_UNICODE)
+cc=("$triple-gcc-posix" -O2 -DUNICODE -D_UNICODE)
 for f in adler32 compress crc32 deflate gzclose gzlib gzread gzwrite infback \
   inffast inflate inftrees trees uncompr zutil; do
   "${cc[@]}" -I"$zsrc" -c "$zsrc/$f.c" -o "$work/zlib/$f.o"
 done
-x86_64-w64-mingw32-gcc-ar-posix rcs "$prefix/lib/libz.a" "$work"/zlib/*.o
+"$triple-gcc-ar-posix" rcs "$prefix/lib/libz.a" "$work"/zlib/*.o
 cp "$zsrc"/{zlib.h,zconf.h} "$prefix/include/"
 mini="$zsrc/contrib/minizip"
 for f in ioapi unzip zip iowin32; do
   "${cc[@]}" -I"$prefix/include" -c "$mini/$f.c" -o "$work/zlib/mz_$f.o"
 done
-x86_64-w64-mingw32-gcc-ar-posix rcs "$prefix/lib/libminizip.a" "$work"/zlib/mz_*.o
+"$triple-gcc-ar-posix" rcs "$prefix/lib/libminizip.a" "$work"/zlib/mz_*.o
 cp "$mini"/{ioapi.h,unzip.h,zip.h,iowin32.h,crypt.h} "$prefix/include/minizip/"
 
-echo "deps-windows: pugixml"
+echo "deps-windows ($arch): pugixml"
 src="$(fetch pugixml)"
 cmake_build pugixml "$src" -DPUGIXML_BUILD_TESTS=OFF
 
-echo "deps-windows: jsoncpp"
+echo "deps-windows ($arch): jsoncpp"
 src="$(fetch libjsoncpp)"
 cmake_build jsoncpp "$src" -DJSONCPP_WITH_TESTS=OFF \
   -DJSONCPP_WITH_POST_BUILD_UNITTEST=OFF -DJSONCPP_WITH_PKGCONFIG_SUPPORT=OFF \
   -DJSONCPP_WITH_CMAKE_PACKAGE=ON -DBUILD_STATIC_LIBS=ON -DBUILD_OBJECT_LIBS=OFF
 
-echo "deps-windows: log4cplus (Unicode)"
+echo "deps-windows ($arch): log4cplus (Unicode)"
 src="$(fetch log4cplus)"
 cmake_build log4cplus "$src" -DUNICODE=ON -DLOG4CPLUS_BUILD_TESTING=OFF \
   -DLOG4CPLUS_BUILD_LOGGINGSERVER=OFF -DWITH_UNIT_TESTS=OFF -DLOG4CPLUS_ENABLE_DECORATED_LIBRARY_NAME=OFF
 
-echo "deps-windows: googletest"
+echo "deps-windows ($arch): libsodium"
+# Autotools: static only; no stack protector, whose MinGW runtime (libssp)
+# the programs do not link.
+src="$(fetch libsodium)"
+mkdir -p "$work/build/libsodium"
+(cd "$work/build/libsodium" &&
+  "$src/configure" --host="$triple" --prefix="$prefix" --disable-shared --enable-static \
+    --disable-ssp --disable-dependency-tracking CC="$triple-gcc-posix" \
+    AR="$triple-gcc-ar-posix" RANLIB="$triple-gcc-ranlib-posix" CFLAGS="-O2" \
+    >"$work/libsodium.configure.log" 2>&1 ||
+  { tail -40 "$work/libsodium.configure.log" >&2; exit 1; }
+  make -j "$jobs" >"$work/libsodium.build.log" 2>&1 ||
+  { tail -50 "$work/libsodium.build.log" >&2; exit 1; }
+  make install >/dev/null)
+
+echo "deps-windows ($arch): googletest"
 cmake_build googletest /usr/src/googletest -Dgtest_disable_pthreads=OFF
 
 touch "$stamp"

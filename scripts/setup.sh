@@ -9,16 +9,25 @@ packages=(
   g++ cmake ninja-build pkg-config clang libclang-rt-14-dev
   googletest libgtest-dev libgmock-dev
   zlib1g-dev libminizip-dev libpugixml-dev libjsoncpp-dev liblog4cplus-dev libutfcpp-dev
-  # Windows cross-build (posix thread model)
+  # Windows cross-build (posix thread model): 32-bit (the shipping build) and 64-bit
+  g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686
+  mingw-w64-i686-dev
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   mingw-w64-x86-64-dev
   # Debian source packages of the Windows dependencies
   dpkg-dev
   # running the programs: Wine, a headless display, CJK fonts
-  wine wine64 xvfb x11-utils xauth fontconfig fonts-wqy-microhei fonts-wqy-zenhei
+  # (wine32 runs the 32-bit programs in the same 64-bit prefix)
+  wine wine64 wine32:i386 xvfb x11-utils xauth fontconfig fonts-wqy-microhei fonts-wqy-zenhei
   # tools the scripts use (iconv comes with libc-bin)
   python3 procps
 )
+
+# The 32-bit Wine comes from Debian's i386 architecture.
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+  echo "setup: adding the i386 architecture for the 32-bit Wine"
+  dpkg --add-architecture i386
+fi
 
 missing=()
 for p in "${packages[@]}"; do
@@ -34,4 +43,5 @@ if ((${#missing[@]})); then
   apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
-bash "$root/scripts/deps-windows.sh"
+bash "$root/scripts/deps-windows.sh" i686
+bash "$root/scripts/deps-windows.sh" x86_64

@@ -16,8 +16,11 @@ norvix_wine_start
 
 cmake --preset native >/dev/null
 cmake --build --preset native
-cmake --preset windows >/dev/null
-cmake --build --preset windows
+# The shipping 32-bit build and the 64-bit build beside it.
+for preset in windows-x86 windows; do
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset"
+done
 
 mkdir -p build
 status=0
@@ -25,18 +28,21 @@ status=0
 # written only when their content changes, so nothing is compiled or linked
 # again. (A dry run cannot tell: the check of the globbed skin directories
 # always runs and may re-run CMake, so the build itself is run.)
-cmake --preset windows >/dev/null
-rebuilt="$(ninja -C build/windows | grep -E '(Building|Linking|Generating|Packing) ' || true)"
+cmake --preset windows-x86 >/dev/null
+rebuilt="$(ninja -C build/windows-x86 | grep -E '(Building|Linking|Generating|Packing) ' || true)"
 if [[ -n "$rebuilt" ]]; then
   echo "test.sh: configuring again left work for the build:" >&2
   head -20 <<<"$rebuilt" >&2
   status=1
 fi
 ctest --preset native 2>&1 | tee build/ctest-native.log || status=1
+# Every Windows test on the 32-bit build; on the 64-bit build the unit tests
+# and one end-to-end smoke test of each program.
+ctest --preset windows-x86 2>&1 | tee build/ctest-windows-x86.log || status=1
 ctest --preset windows 2>&1 | tee build/ctest-windows.log || status=1
 
-# One closing line over both runs.
-python3 - build/ctest-native.log build/ctest-windows.log <<'PY'
+# One closing line over the three runs.
+python3 - build/ctest-native.log build/ctest-windows-x86.log build/ctest-windows.log <<'PY'
 import re, sys
 passed = failed = 0
 for path in sys.argv[1:]:

@@ -17,7 +17,8 @@ import time
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parents[2]
-BUILD = Path(os.environ.get("NORVIX_WINDOWS_BUILD", ROOT / "build" / "windows"))
+# The shipping (32-bit) build unless ctest names the build it runs.
+BUILD = Path(os.environ.get("NORVIX_WINDOWS_BUILD", ROOT / "build" / "windows-x86"))
 ARTIFACTS = Path(os.environ.get("NORVIX_ARTIFACTS", ROOT / "build" / "artifacts"))
 
 TESTER_TITLE = "Norvix宽带测速器"

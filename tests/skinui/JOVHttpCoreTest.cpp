@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -179,7 +180,12 @@ TEST(JOVHttpTexts, HeadersAndEventName) {
               L"Accept: */*\r\n"
               L"Accept-Language:   zh-cn\r\n"
               L"Referer: http://127.0.0.1/\r\n");
-    EXPECT_EQ(JOVHttpDoneEventName(123456789012ull), L"i123456789012DTE");
+    // The name carries the request's address, as wide as a pointer.
+    EXPECT_EQ(JOVHttpDoneEventName(3197704724u), L"i3197704724DTE");
+    if constexpr (sizeof(std::uintptr_t) == 8) {
+        EXPECT_EQ(JOVHttpDoneEventName(static_cast<std::uintptr_t>(123456789012ull)),
+                  L"i123456789012DTE");
+    }
     EXPECT_STREQ(kJOVHttpUserAgent, L"REREVOZIDAR");
 }
 

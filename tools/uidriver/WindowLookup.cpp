@@ -6,31 +6,40 @@ namespace uidriver {
 
 namespace {
 
+struct TitleSearch {
+    const std::wstring* title;
+    HWND visible = nullptr;
+    HWND hidden = nullptr;
+};
+
+// Enumeration callbacks are named functions: a lambda converts only to a
+// function pointer of the default calling convention, and 32-bit Windows
+// calls these with stdcall.
+BOOL CALLBACK MatchTitle(HWND hwnd, LPARAM param) {
+    auto& s = *reinterpret_cast<TitleSearch*>(param);
+    if (StoredText(hwnd) != *s.title) {
+        return TRUE;
+    }
+    if (::IsWindowVisible(hwnd)) {
+        s.visible = hwnd;
+        return FALSE;
+    }
+    if (s.hidden == nullptr) {
+        s.hidden = hwnd;
+    }
+    return TRUE;
+}
+
+BOOL CALLBACK CollectWindow(HWND hwnd, LPARAM param) {
+    reinterpret_cast<std::vector<HWND>*>(param)->push_back(hwnd);
+    return TRUE;
+}
+
 // The first top-level window with exactly this title, preferring visible ones:
 // a program may keep hidden windows with the same title around.
 HWND FindTopLevelByTitle(const std::wstring& title) {
-    struct Search {
-        const std::wstring* title;
-        HWND visible = nullptr;
-        HWND hidden = nullptr;
-    } search{&title};
-
-    ::EnumWindows(
-        [](HWND hwnd, LPARAM param) -> BOOL {
-            auto& s = *reinterpret_cast<Search*>(param);
-            if (StoredText(hwnd) != *s.title) {
-                return TRUE;
-            }
-            if (::IsWindowVisible(hwnd)) {
-                s.visible = hwnd;
-                return FALSE;
-            }
-            if (s.hidden == nullptr) {
-                s.hidden = hwnd;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
+    TitleSearch search{&title};
+    ::EnumWindows(&MatchTitle, reinterpret_cast<LPARAM>(&search));
     return search.visible != nullptr ? search.visible : search.hidden;
 }
 
@@ -101,13 +110,7 @@ std::optional<std::wstring> QueryText(HWND hwnd, DWORD timeoutMs) {
 
 std::vector<HWND> Descendants(HWND top) {
     std::vector<HWND> windows;
-    ::EnumChildWindows(
-        top,
-        [](HWND hwnd, LPARAM param) -> BOOL {
-            reinterpret_cast<std::vector<HWND>*>(param)->push_back(hwnd);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&windows));
+    ::EnumChildWindows(top, &CollectWindow, reinterpret_cast<LPARAM>(&windows));
     return windows;
 }
 

@@ -9,11 +9,12 @@ CWinThread::~CWinThread() {
     }
 }
 
-bool CWinThread::CreateThread() {
+bool CWinThread::CreateThread(SIZE_T stackReserve) {
     if (thread_) {
         return false;
     }
-    thread_ = ::CreateThread(nullptr, 0, &CWinThread::ThreadProc, this, 0, nullptr);
+    thread_ = ::CreateThread(nullptr, stackReserve, &CWinThread::ThreadProc, this,
+                             stackReserve ? STACK_SIZE_PARAM_IS_A_RESERVATION : 0, nullptr);
     return thread_ != nullptr;
 }
 

@@ -17,7 +17,10 @@ public:
     virtual int InitInstance() { return 0; }
     virtual int Run() { return kNotRun; }
 
-    bool CreateThread();
+    // stackReserve: address space kept for the thread's stack, 0 for the
+    // program's default (2 MiB). Many short-lived threads in a 32-bit
+    // process ask for less.
+    bool CreateThread(SIZE_T stackReserve = 0);
     // Waits for the thread to end (true when it has).
     bool Join(DWORD timeoutMs = INFINITE);
     HANDLE GetHandle() const { return thread_; }

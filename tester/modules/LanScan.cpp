@@ -64,7 +64,7 @@ std::wstring CLanScan::GetRequestUrl() {
     probes_.reserve(254);
     for (std::uint32_t target : envrules::LanProbeTargets(*base)) {
         auto probe = std::make_unique<CSendArpThread>(target, *this);
-        if (probe->CreateThread()) {
+        if (probe->CreateThread(kProbeStackReserve)) {
             probes_.push_back(std::move(probe));
         }
     }

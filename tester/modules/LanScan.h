@@ -42,6 +42,10 @@ private:
 class CLanScan : public IThreadModule {
 public:
     using LanDevice = envrules::LanDevice;
+    // Stack reserved per probe thread: 254 probes at once take 64 MiB of a
+    // 32-bit process's 2 GiB instead of 508 MiB with the default 2 MiB. A
+    // probe needs little: one address request and one reverse name look-up.
+    static constexpr SIZE_T kProbeStackReserve = 256 * 1024;
 
     // The system prober, or the scripted one when the test switch is on.
     CLanScan();

@@ -16,6 +16,7 @@
 
 #include "modules/EnvironmentRules.h"
 #include "modules/LanScan.h"
+#include "StackReservation.h"
 #include "modules/Messages.h"
 #include "modules/NetworkConnection.h"
 #include "modules/SpeedBackground.h"
@@ -188,6 +189,7 @@ public:
         {
             std::unique_lock<std::mutex> lock(mutex_);
             probed_.push_back(target);
+            maxStack_ = std::max(maxStack_, CurrentStackReservation());
             ++inFlight_;
             maxInFlight_ = std::max(maxInFlight_, inFlight_);
             if (inFlight_ >= barrier_) {
@@ -221,6 +223,10 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         return probed_;
     }
+    SIZE_T MaxStackReservation() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return maxStack_;
+    }
 
 private:
     struct Entry {
@@ -237,6 +243,7 @@ private:
     int maxInFlight_ = 0;
     bool released_ = false;
     std::vector<std::uint32_t> probed_;
+    SIZE_T maxStack_ = 0;
 };
 
 TEST(LanScanWin, AllProbesInFlightTogetherEachDeviceAnnouncedOnce) {
@@ -273,6 +280,7 @@ TEST(LanScanWin, AllProbesInFlightTogetherEachDeviceAnnouncedOnce) {
             scan.WaitForProbes();
             EXPECT_FALSE(scan.IsScanning());
             EXPECT_EQ(probe->MaxInFlight(), 254);
+            EXPECT_LE(probe->MaxStackReservation(), CLanScan::kProbeStackReserve + 64 * 1024);
 
             std::vector<std::uint32_t> probed = probe->Probed();
             std::sort(probed.begin(), probed.end());

@@ -6,7 +6,9 @@
 
 #include <atomic>
 
+#include "StackReservation.h"
 #include "base/ThreadRun.h"
+#include "base/WinThread.h"
 
 namespace {
 
@@ -66,3 +68,38 @@ TEST(ThreadRunWin, StopWakesAStepWaitingOnTheStopEvent) {
 }
 
 }  // namespace
+
+namespace {
+
+class StackMeter : public Utils::CWinThread {
+public:
+    int InitInstance() override {
+        reserved = CurrentStackReservation();
+        return 0;
+    }
+    SIZE_T reserved = 0;
+};
+
+}  // namespace
+
+// Two hundred and more LAN probes at once must fit into the 2 GiB of a 32-bit
+// process: a thread keeps the stack reservation it is created with.
+TEST(WinThread, KeepsTheStackReservationItIsCreatedWith) {
+    struct Case {
+        SIZE_T asked;
+        SIZE_T atLeast;
+        SIZE_T atMost;
+    } cases[] = {
+        {0, 1024 * 1024, 8 * 1024 * 1024},  // the program's default
+        {256 * 1024, 256 * 1024, 320 * 1024},
+        {64 * 1024, 64 * 1024, 128 * 1024},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.asked);
+        StackMeter meter;
+        ASSERT_TRUE(meter.CreateThread(c.asked));
+        ASSERT_TRUE(meter.Join(10000));
+        EXPECT_GE(meter.reserved, c.atLeast);
+        EXPECT_LE(meter.reserved, c.atMost);
+    }
+}

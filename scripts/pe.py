@@ -1,0 +1,90 @@
+"""Reading the headers of Windows programs (PE files): machine type, section
+names and the names a DLL exports. Used by the release script, which refuses
+to ship a program of the wrong architecture, and by the release tests."""
+import struct
+from pathlib import Path
+
+MACHINES = {0x14C: "x86", 0x8664: "x64"}
+
+
+class PeFile:
+    def __init__(self, path):
+        self.data = Path(path).read_bytes()
+        data = self.data
+        if data[:2] != b"MZ":
+            raise ValueError(f"{path}: not a Windows program (no MZ header)")
+        (pe,) = struct.unpack_from("<I", data, 0x3C)
+        if data[pe:pe + 4] != b"PE\0\0":
+            raise ValueError(f"{path}: no PE signature")
+        (self.machine, sections, _, symbols_at, symbols, optional_size,
+         self.characteristics) = struct.unpack_from("<HHIIIHH", data, pe + 4)
+        # Names longer than 8 characters are "/<offset>" into the string
+        # table behind the COFF symbols.
+        strings = symbols_at + 18 * symbols if symbols_at else None
+        optional = pe + 24
+        (magic,) = struct.unpack_from("<H", data, optional)
+        self.is_64 = magic == 0x20B
+        directories = optional + (112 if self.is_64 else 96)
+        self.export_rva, self.export_size = struct.unpack_from("<II", data, directories)
+        self.sections = []
+        table = optional + optional_size
+        for i in range(sections):
+            raw_name, vsize, rva, raw_size, raw_ptr = struct.unpack_from("<8sIIII", data,
+                                                                         table + 40 * i)
+            name = raw_name.rstrip(b"\0").decode("latin-1")
+            if name.startswith("/") and name[1:].isdigit() and strings is not None:
+                start = strings + int(name[1:])
+                name = data[start:data.index(b"\0", start)].decode("latin-1")
+            self.sections.append((name, vsize, rva, raw_size, raw_ptr))
+
+    @property
+    def architecture(self):
+        return MACHINES.get(self.machine, hex(self.machine))
+
+    @property
+    def is_dll(self):
+        return bool(self.characteristics & 0x2000)
+
+    def section_names(self):
+        return [s[0] for s in self.sections]
+
+    def _offset(self, rva):
+        for _, vsize, start, raw_size, raw_ptr in self.sections:
+            if start <= rva < start + max(vsize, raw_size):
+                return raw_ptr + rva - start
+        raise ValueError(f"RVA {rva:#x} is in no section")
+
+    def _text(self, rva):
+        at = self._offset(rva)
+        return self.data[at:self.data.index(b"\0", at)].decode("ascii")
+
+    def exports(self):
+        """The exported names, as the loader sees them (undecorated or not)."""
+        if not self.export_rva:
+            return []
+        at = self._offset(self.export_rva)
+        count, names_rva = struct.unpack_from("<I4xI", self.data, at + 24)
+        names = self._offset(names_rva)
+        return [self._text(struct.unpack_from("<I", self.data, names + 4 * i)[0])
+                for i in range(count)]
+
+    def debug_link(self):
+        """The file name of the separate debug information, or None."""
+        for name, vsize, _, _, raw_ptr in self.sections:
+            if name == ".gnu_debuglink":
+                raw = self.data[raw_ptr:raw_ptr + vsize]
+                return raw[:raw.index(b"\0")].decode("utf-8")
+        return None
+
+    def fixed_version(self):
+        """(file version, product version) from the version resource, as
+        "a.b.c.d" texts, or None without one."""
+        at = self.data.find(struct.pack("<I", 0xFEEF04BD))
+        if at < 0:
+            return None
+        fms, fls, pms, pls = struct.unpack_from("<IIII", self.data, at + 8)
+
+        def text(ms, ls):
+            return f"{ms >> 16}.{ms & 0xFFFF}.{ls >> 16}.{ls & 0xFFFF}"
+
+        return text(fms, fls), text(pms, pls)

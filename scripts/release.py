@@ -1,0 +1,141 @@
+#!/usr/bin/env python3
+"""Assembles the release of one architecture from a configured and built
+Windows build tree (scripts/package.sh calls it for each architecture):
+
+  <out>/<arch>/            the installation folder: the programs without
+                           debug information, the splash picture, the
+                           commented sample JOVClient.ini
+  <out>/<arch>-debug/      <program>.debug for each program: its debug
+                           information, named by the program's debug link
+  <out>/<package>.zip      the update package: the installation folder's
+                           files at the archive's root, as update.exe unpacks
+                           them over an installation
+  <out>/<package>.zip.sha256, .sig
+                           its SHA-256 and Ed25519 signature (hex), for the
+                           update server's SHA256 and SIGNATURE attributes
+
+Names that are not ASCII are stored in UTF-8 with the archive's UTF-8 flag:
+update.exe reads unflagged names as code page 936."""
+import argparse
+import hashlib
+import shutil
+import subprocess
+import sys
+import zipfile
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+import pe  # noqa: E402
+
+ROOT = Path(__file__).resolve().parent.parent
+TRIPLES = {"x86": "i686-w64-mingw32", "x64": "x86_64-w64-mingw32"}
+PROGRAM_SUFFIXES = (".exe", ".dll")
+
+
+def read_version():
+    """(version, main_version) from version.txt."""
+    values = {}
+    for line in (ROOT / "version.txt").read_text(encoding="utf-8").splitlines():
+        if line and not line.startswith("#") and "=" in line:
+            key, value = line.split("=", 1)
+            values[key.strip()] = value.strip()
+    return values["version"], values["main_version"]
+
+
+def package_name(arch):
+    version, main_version = read_version()
+    return f"Norvix-{version}-{main_version}-{arch}.zip"
+
+
+def stage(build_dir, dest):
+    """Installs the shipping component of a build tree into dest (emptied)."""
+    if dest.exists():
+        shutil.rmtree(dest)
+    subprocess.run(["cmake", "--install", str(build_dir), "--prefix", str(dest), "--component",
+                    "shipping"], check=True, stdout=subprocess.DEVNULL)
+
+
+def split_debug_info(folder, debug_folder, arch):
+    """Moves the debug information of every program in folder into
+    debug_folder/<name>.debug and links the program to that file."""
+    objcopy = f"{TRIPLES[arch]}-objcopy"
+    if debug_folder.exists():
+        shutil.rmtree(debug_folder)
+    debug_folder.mkdir(parents=True)
+    for program in sorted(folder.rglob("*")):
+        if program.suffix.lower() not in PROGRAM_SUFFIXES:
+            continue
+        machine = pe.PeFile(program).architecture
+        if machine != arch:
+            raise SystemExit(f"release: {program.name} is a {machine} program, not {arch}")
+        debug = debug_folder / (program.name + ".debug")
+        subprocess.run([objcopy, "--only-keep-debug", str(program), str(debug)], check=True)
+        # The link names the file only; a debugger looks for it beside the
+        # program and in its debug directories.
+        subprocess.run([objcopy, "--strip-debug", "--strip-unneeded",
+                        f"--add-gnu-debuglink={debug}", str(program)], check=True)
+
+
+def write_package(folder, zip_path):
+    """The update package: every file under folder, by its relative path."""
+    zip_path.parent.mkdir(parents=True, exist_ok=True)
+    tmp = zip_path.with_name(zip_path.name + ".part")
+    with zipfile.ZipFile(tmp, "w", zipfile.ZIP_DEFLATED) as archive:
+        for path in sorted(p for p in folder.rglob("*") if p.is_file()):
+            name = path.relative_to(folder).as_posix()
+            info = zipfile.ZipInfo.from_file(path, name)
+            info.compress_type = zipfile.ZIP_DEFLATED
+            # zipfile sets the UTF-8 flag itself for a name that is not
+            # ASCII; say so explicitly, since the updater depends on it.
+            if not name.isascii():
+                info.flag_bits |= 0x800
+            archive.writestr(info, path.read_bytes())
+    tmp.replace(zip_path)
+
+
+def sha256_of(path):
+    digest = hashlib.sha256()
+    with open(path, "rb") as f:
+        for chunk in iter(lambda: f.read(1 << 20), b""):
+            digest.update(chunk)
+    return digest.hexdigest()
+
+
+def sign(signpkg, secret_key, package):
+    result = subprocess.run([str(signpkg), "sign", str(secret_key), str(package)], check=True,
+                            capture_output=True, text=True)
+    return result.stdout.strip()
+
+
+def assemble(build_dir, out, arch, signpkg, secret_key):
+    """The release of one architecture; returns the package's path."""
+    folder = out / arch
+    stage(build_dir, folder)
+    split_debug_info(folder, out / f"{arch}-debug", arch)
+    package = out / package_name(arch)
+    write_package(folder, package)
+    digest = sha256_of(package)
+    signature = sign(signpkg, secret_key, package)
+    package.with_name(package.name + ".sha256").write_text(digest + "\n")
+    package.with_name(package.name + ".sig").write_text(signature + "\n")
+    return package, digest, signature
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--arch", choices=sorted(TRIPLES), required=True)
+    parser.add_argument("--build", type=Path, required=True, help="built Windows build tree")
+    parser.add_argument("--out", type=Path, required=True)
+    parser.add_argument("--signpkg", type=Path, required=True)
+    parser.add_argument("--key", type=Path, required=True, help="secret signing key file")
+    args = parser.parse_args()
+    package, digest, signature = assemble(args.build, args.out, args.arch, args.signpkg,
+                                          args.key)
+    _, main_version = read_version()
+    print(f"{package}\n  VER       {main_version}\n  SHA256    {digest}\n"
+          f"  SIGNATURE {signature}")
+
+
+if __name__ == "__main__":
+    main()

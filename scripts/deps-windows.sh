@@ -113,6 +113,8 @@ echo "deps-windows ($arch): libsodium"
 # Autotools: static only; no stack protector, whose MinGW runtime (libssp)
 # the programs do not link.
 src="$(fetch libsodium)"
+(cd "$src" && autoreconf -fi >"$work/libsodium.autoreconf.log" 2>&1) ||
+  { tail -40 "$work/libsodium.autoreconf.log" >&2; exit 1; }
 mkdir -p "$work/build/libsodium"
 (cd "$work/build/libsodium" &&
   "$src/configure" --host="$triple" --prefix="$prefix" --disable-shared --enable-static \

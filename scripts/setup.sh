@@ -14,8 +14,9 @@ packages=(
   mingw-w64-i686-dev
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   mingw-w64-x86-64-dev
-  # Debian source packages of the Windows dependencies
-  dpkg-dev
+  # Debian source packages of the Windows dependencies (libsodium's has no
+  # generated configure script)
+  dpkg-dev autoconf automake libtool
   # running the programs: Wine, a headless display, CJK fonts
   # (wine32 runs the 32-bit programs in the same 64-bit prefix)
   wine wine64 wine32:i386 xvfb x11-utils xauth fontconfig fonts-wqy-microhei fonts-wqy-zenhei

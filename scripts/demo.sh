@@ -2,10 +2,11 @@
 # Walks the product as far as it exists, under Wine: the stand-in host,
 # TarvoTest with the start-up handshake, and the customer's identification
 # against the reference speed-test server on loopback. Screenshots and a
-# summary land in build/demo/. Then an update (demo_update_walk.py):
-# update.exe over an old installation, a newer package from the reference
-# update service, the host started with "Jovanta". Uses $DISPLAY when set,
-# else a private Xvfb.
+# summary land in build/demo/. Then the release is built (package.sh, with
+# the test key) and its update package installed (demo_update_walk.py): the
+# release's update.exe over an older installation, the package with its
+# signature from the reference update service, the host started with
+# "Jovanta". Uses $DISPLAY when set, else a private Xvfb.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
@@ -22,4 +23,5 @@ cmake --build --preset windows-x86
 export NORVIX_WINDOWS_BUILD="$root/build/windows-x86"
 
 python3 scripts/demo_walk.py
+bash scripts/package.sh
 python3 scripts/demo_update_walk.py

@@ -1,9 +1,12 @@
 #!/usr/bin/env python3
-"""The demo's walk through an update under Wine (called by demo.sh): an
-installation directory with update.exe, the stand-in host as Tarvo.exe and
-an old client version; the reference update service offers a newer package,
-sent slowly so that the splash can be watched; the host is started with
-"Jovanta" at the end."""
+"""The demo's walk through an update under Wine (called by demo.sh after
+scripts/package.sh): the release's own 32-bit update package from
+build/dist/, signed with the test key, is installed by the release's
+update.exe (which has that key built in) over an older installation, whose
+profile names the previous client version. The reference update service
+offers the package with its SHA-256 and signature, sent slowly so that the
+splash can be watched; the stand-in host is started with "Jovanta" at the
+end."""
 import json
 import shutil
 import sys
@@ -12,36 +15,44 @@ from pathlib import Path
 
 ROOT = Path(__file__).resolve().parents[1]
 sys.path.insert(0, str(ROOT / "tests" / "e2e"))
+sys.path.insert(0, str(ROOT / "scripts"))
 import harness as h  # noqa: E402
+import release  # noqa: E402
 
 OUT = ROOT / "build" / "demo"
+DIST = ROOT / "build" / "dist"
 VERSION_PATH = "/client2.0/update/newversion.aspx"
+OLD_VERSION = "2014000001"
 
-SCENARIO = {"update": {
-    "version": {"VER": "2014000002", "SHA256": "auto"},
-    "packages": {"main.zip": {
-        "entries": [
-            {"name": "data/version.txt", "text": "2014000002\r\n"},
-            {"name": "update-note.txt", "text": "Norvix client update 2014000002\r\n"},
-            {"name": "data/content.bin", "size": 3 * 1024 * 1024, "compress": "stored"},
-        ],
+
+def scenario(package, signature, main_version):
+    return {"update": {
+        "version": {"VER": main_version, "SHA256": "auto", "SIGNATURE": signature},
         # About five seconds for the whole package.
-        "rate": 640 * 1024,
-    }},
-}}
+        "packages": {"main.zip": {"file": str(package),
+                                  "rate": max(64 * 1024, package.stat().st_size // 5)}},
+    }}
 
 
 def main():
     h.ensure_environment()
     OUT.mkdir(parents=True, exist_ok=True)
     h.ARTIFACTS = OUT
-    install = h.Installation("update", programs=("UPDATE", "HOSTSTUB"))
-    shutil.copy2(h.exe("UPDATE").parent / "flash.png", install.path("flash.png"))
-    (install.path("data")).mkdir()
-    install.path("data/version.txt").write_bytes(b"2014000001\r\n")
-    server = h.RefServer(OUT / "update-refserver", SCENARIO, services="update")
+    _, main_version = release.read_version()
+    package = DIST / release.package_name("x86")
+    signature = package.with_name(package.name + ".sig").read_text().strip()
+    folder = DIST / "x86"
+    # The older installation: the release's updater, the stand-in host as
+    # Tarvo.exe, a tester of an earlier version and the previous profile.
+    install = h.Installation("update", programs=("HOSTSTUB",))
+    for name in ("update.exe", "flash.png"):
+        shutil.copy2(folder / name, install.path(name))
+    install.path("TarvoTest.exe").write_bytes(b"MZ the tester of version " +
+                                              OLD_VERSION.encode() + b"\r\n")
+    server = h.RefServer(OUT / "update-refserver", scenario(package, signature, main_version),
+                         services="update")
     install.write_ini("JOVClient.ini", {
-        "CLIENT_BASE": {"LOCAL_MAIN_VERSION": "2014000001"},
+        "CLIENT_BASE": {"LOCAL_MAIN_VERSION": OLD_VERSION},
         "CLIENT_UPDATE": {"SERVER_URL": f"http://127.0.0.1:{server.port}{VERSION_PATH}"
                                         "?mv=[APPVER]&lan=[LAN]&cid=[CID]"},
     })
@@ -50,8 +61,9 @@ def main():
         old.unlink(missing_ok=True)
     driver = h.UiDriver()
     summary = [f"reference update service on http://127.0.0.1:{server.port}/",
-               "installed version 2014000001; the service offers 2014000002 (3 MB package, "
-               "sent at 640 KB/s)"]
+               f"installed version {OLD_VERSION}; the service offers {main_version}: "
+               f"{package.relative_to(ROOT)} ({package.stat().st_size} bytes, signed with "
+               "the test key)"]
     procs = []
     try:
         updater = h.Proc(install.path("update.exe"),
@@ -75,9 +87,15 @@ def main():
             summary.append(f"host Tarvo.exe started with arguments {record['args']}")
         if not starts:
             summary.append("host Tarvo.exe was NOT started")
-        version = install.path("data/version.txt").read_text()
-        summary.append(f"data/version.txt is now {version.strip()}; previous copy kept as "
-                       f"data/version.txt.old: {install.path('data/version.txt.old').exists()}")
+        shipped = sorted(p.name for p in folder.iterdir())
+        same = [n for n in shipped if install.path(n).read_bytes() == (folder / n).read_bytes()]
+        summary.append(f"installed from the package: {', '.join(same)} "
+                       f"({len(same)} of {len(shipped)} files as released)")
+        summary.append("previous copies kept: " + ", ".join(
+            n + ".old" for n in shipped if install.path(n + ".old").exists()))
+        profile = install.path("JOVClient.ini").read_bytes().decode("utf-8", "replace")
+        line = next((x for x in profile.splitlines() if x.startswith("LOCAL_MAIN_VERSION=")), "")
+        summary.append(f"JOVClient.ini now says {line.strip()}")
         status = status_file.read_text("utf-8").splitlines() if status_file.exists() else []
         shown = [s for i, s in enumerate(status) if i == 0 or s != status[i - 1]]
         summary.append(f"status lines ({len(status)}, repeats folded): " +

@@ -308,14 +308,37 @@ bool IsFirewallEnabled(int& flag) {
                                                : FirewallFromManager(flag);
 }
 
-std::wstring GetProcessDescription(DWORD processId) {
+// The image path of another process. QueryFullProcessImageNameW works
+// across architectures (a 32-bit program reading a 64-bit process, where the
+// module list cannot be read) and with the limited access right that
+// processes of other users grant; the module list is the fallback.
+namespace {
+
+std::wstring ProcessImagePath(DWORD processId) {
+    win::Handle limited(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
+    if (limited.Valid()) {
+        std::wstring path(MAX_PATH + 1, L'\0');
+        for (;;) {
+            DWORD n = static_cast<DWORD>(path.size());
+            if (::QueryFullProcessImageNameW(limited.Get(), 0, path.data(), &n)) {
+                path.resize(n);
+                return path;
+            }
+            if (::GetLastError() != ERROR_INSUFFICIENT_BUFFER || path.size() >= 32768) {
+                break;
+            }
+            path.resize(path.size() * 2);
+        }
+    }
     win::Handle process(
         ::OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, processId));
-    if (!process.Valid()) {
-        return std::wstring();
-    }
-    std::wstring path = ModulePath(process.Get());
-    process.Reset();
+    return process.Valid() ? ModulePath(process.Get()) : std::wstring();
+}
+
+}  // namespace
+
+std::wstring GetProcessDescription(DWORD processId) {
+    std::wstring path = ProcessImagePath(processId);
     if (path.empty()) {
         return std::wstring();
     }

@@ -280,7 +280,7 @@ TEST(LanScanWin, AllProbesInFlightTogetherEachDeviceAnnouncedOnce) {
             scan.WaitForProbes();
             EXPECT_FALSE(scan.IsScanning());
             EXPECT_EQ(probe->MaxInFlight(), 254);
-            EXPECT_LE(probe->MaxStackReservation(), CLanScan::kProbeStackReserve + 64 * 1024);
+            EXPECT_LE(probe->MaxStackReservation(), StackReservationLimit(CLanScan::kProbeStackReserve));
 
             std::vector<std::uint32_t> probed = probe->Probed();
             std::sort(probed.begin(), probed.end());

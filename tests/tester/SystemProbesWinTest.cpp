@@ -174,7 +174,8 @@ TEST(SystemProbes, SystemRecord) {
     EXPECT_EQ(&record, &GetSystemRecord());
     EXPECT_GE(record.majorVersion, 5u);
     EXPECT_TRUE(record.is64BitOs);
-    EXPECT_FALSE(record.isWow64);
+    // A 32-bit program on a 64-bit system runs under WOW64.
+    EXPECT_EQ(record.isWow64, sizeof(void*) == 4);
     EXPECT_EQ(record.module, ::GetModuleHandleW(nullptr));
     ASSERT_FALSE(record.exeDirectory.empty());
     EXPECT_EQ(record.exePath.compare(0, record.exeDirectory.size(), record.exeDirectory), 0);

@@ -91,8 +91,8 @@ TEST(WinThread, KeepsTheStackReservationItIsCreatedWith) {
         SIZE_T atMost;
     } cases[] = {
         {0, 1024 * 1024, 8 * 1024 * 1024},  // the program's default
-        {256 * 1024, 256 * 1024, 320 * 1024},
-        {64 * 1024, 64 * 1024, 128 * 1024},
+        {256 * 1024, 256 * 1024, StackReservationLimit(256 * 1024)},
+        {64 * 1024, 64 * 1024, StackReservationLimit(64 * 1024)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.asked);

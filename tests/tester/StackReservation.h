@@ -20,11 +20,11 @@ inline SIZE_T CurrentStackReservation() {
 
 #include "win/RunsUnderWine.h"
 
-// The least a thread's stack reservation can be. 32-bit Wine reserves at
-// least 1 MiB for every thread, whatever is asked; Windows honours smaller
+// The least a thread's stack reservation can be. Wine reserves at least
+// 1 MiB for every thread, whatever is asked; Windows honours smaller
 // reservations (rounded up to its 64 KiB allocation granularity).
 inline SIZE_T StackReservationFloor() {
-    return sizeof(void*) == 4 && win::RunsUnderWine() ? SIZE_T{1024 * 1024} : SIZE_T{0};
+    return win::RunsUnderWine() ? SIZE_T{1024 * 1024} : SIZE_T{0};
 }
 
 // The most a thread created with `asked` may reserve: the request, or the

@@ -14,6 +14,15 @@ else()
   endif()
 endif()
 
+if(NOT WIN32)
+  # libsodium (Ed25519 signatures of update packages); the Windows build finds
+  # its static build in cmake/NorvixWindowsDeps.cmake.
+  find_package(PkgConfig REQUIRED)
+  pkg_check_modules(NORVIX_LIBSODIUM REQUIRED IMPORTED_TARGET libsodium)
+  add_library(norvix_sodium INTERFACE)
+  target_link_libraries(norvix_sodium INTERFACE PkgConfig::NORVIX_LIBSODIUM)
+endif()
+
 find_package(GTest REQUIRED)
 include(GoogleTest)
 

@@ -9,6 +9,7 @@ packages=(
   g++ cmake ninja-build pkg-config clang libclang-rt-14-dev
   googletest libgtest-dev libgmock-dev
   zlib1g-dev libminizip-dev libpugixml-dev libjsoncpp-dev liblog4cplus-dev libutfcpp-dev
+  libsodium-dev
   # Windows cross-build (posix thread model): 32-bit (the shipping build) and 64-bit
   g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686
   mingw-w64-i686-dev

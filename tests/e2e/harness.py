@@ -34,6 +34,7 @@ _FALLBACK = {
     "ENVRUNNER": "tests/tester/EnvReportRunner.exe",
     "AUTHRUNNER": "tests/tester/AuthRunner.exe",
     "UPDATE": "updater/update.exe",
+    "UPDATE_KEYED": "updater/keyed/update.exe",
     "FILELOCKER": "tests/updater/FileLocker.exe",
 }
 

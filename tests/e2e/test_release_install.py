@@ -125,7 +125,7 @@ class ReleaseInstallTest(unittest.TestCase):
         self.assertEqual([s["args"] for s in starts], [["Jovanta"]])
         for rel, text in names.items():
             with self.subTest(rel):
-                self.assertEqual(install.path(rel).read_text("utf-8"), text)
+                self.assertEqual(install.path(rel).read_bytes().decode("utf-8"), text)
 
 
 if __name__ == "__main__":

@@ -9,6 +9,7 @@ import copy
 import json
 import os
 import struct
+import subprocess
 import sys
 import time
 import unittest
@@ -30,6 +31,12 @@ FOUND = "发现新的版本，正在更新......"
 DOWNLOADING = "正在下载... ..."
 APPLYING = "正在应用更新... ..."
 LAUNCHING = "正在启动......"
+# The log line of a package refused for its signature.
+SIGNATURE_REJECTED = "install: signature rejected"
+
+SIGNPKG = Path(os.environ.get("NORVIX_SIGNPKG") or h.BUILD / "host" / "signpkg")
+# The key pair whose public half update_keyed carries.
+TEST_KEY = h.BUILD / "keys" / "test-update.key"
 
 # What every installation holds before the updater runs.
 INSTALLED = {
@@ -87,6 +94,18 @@ def exact_size_package(size, directory):
     path.parent.mkdir(parents=True, exist_ok=True)
     path.write_bytes(archive)
     return path
+
+
+def signpkg(*args):
+    return subprocess.run([str(SIGNPKG), *map(str, args)], check=True, capture_output=True,
+                          text=True, timeout=60).stdout.strip()
+
+
+def signed_scenario(package, signature, **version):
+    """The default reply naming `package` (a file), with SIGNATURE
+    `signature` (None: no attribute)."""
+    return with_packages(scenario("default", SIGNATURE=signature, **version),
+                         **{"main.zip": {"file": str(package)}})
 
 
 def lock_file(relative):
@@ -148,8 +167,8 @@ class UpdaterTest(unittest.TestCase):
         cls.driver = h.UiDriver()
 
     def run_updater(self, name, scenario_, ini=None, prepare=None, env=None, during=None,
-                    expect_host=True):
-        install = h.Installation("updater_" + name, programs=("UPDATE", "HOSTSTUB"))
+                    expect_host=True, updater="UPDATE"):
+        install = h.Installation("updater_" + name, programs=(updater, "HOSTSTUB"))
         for rel, text in INSTALLED.items():
             install.path(rel).parent.mkdir(parents=True, exist_ok=True)
             install.path(rel).write_bytes(text.encode())
@@ -345,6 +364,71 @@ class UpdaterTest(unittest.TestCase):
                     self.assertEqual(run.paths(), [VERSION_PATH])
                 else:
                     self.assertEqual(run.paths(), [VERSION_PATH, PACKAGE_PATH])
+
+    def test_signatures(self):
+        """update_keyed carries the tree's test key and installs only packages
+        signed with it; update, with no key built in, does not look at the
+        signature."""
+        data = h.ARTIFACTS / "updater_signature_data"
+        if data.exists():
+            for old in data.iterdir():
+                old.unlink()
+        data.mkdir(parents=True, exist_ok=True)
+        package = data / "main.zip"
+        package.write_bytes(packages.build_zip([
+            ("update-note.txt", "Norvix client update\r\n"),
+            ("data/version.txt", "2014000002\r\n")]))
+        good = signpkg("sign", TEST_KEY, package)
+        other_key = data / "other.key"
+        signpkg("keygen", other_key, data / "other.pub")
+        by_other = signpkg("sign", other_key, package)
+        # One byte of the first entry's modification time: the archive stays
+        # sound, only the signature tells it from the signed one.
+        changed = data / "changed.zip"
+        raw = bytearray(package.read_bytes())
+        raw[10] ^= 0x01
+        changed.write_bytes(bytes(raw))
+        self.assertNotEqual(signpkg("sign", TEST_KEY, changed), good)
+
+        installed = {"data/version.txt": "2014000002\r\n",
+                     "data/version.txt.old": "2014000001\r\n"}
+        cases = [
+            # name, updater, scenario, installed files (None: refused, untouched)
+            ("valid", "UPDATE_KEYED", signed_scenario(package, good), installed),
+            ("valid_upper_case_with_sha256", "UPDATE_KEYED",
+             signed_scenario(package, good.upper(), SHA256="auto"), installed),
+            ("missing", "UPDATE_KEYED", signed_scenario(package, None), None),
+            ("wrong_key", "UPDATE_KEYED", signed_scenario(package, by_other), None),
+            ("one_byte_changed", "UPDATE_KEYED", signed_scenario(changed, good), None),
+            ("malformed_short", "UPDATE_KEYED", signed_scenario(package, good[:126]), None),
+            ("malformed_not_hex", "UPDATE_KEYED",
+             signed_scenario(package, "x" + good[1:]), None),
+            ("signed_sha256_wrong", "UPDATE_KEYED",
+             signed_scenario(package, good, SHA256="0123456789abcdef" * 4), None),
+            # No key built in: unsigned and changed packages install as before.
+            ("no_key_unsigned", "UPDATE", signed_scenario(package, None), installed),
+            ("no_key_changed", "UPDATE", signed_scenario(changed, good), installed),
+        ]
+        for name, updater, scen, files in cases:
+            with self.subTest(name):
+                run = self.run_updater("signature_" + name, scen, updater=updater)
+                self.assertEqual(run.paths(), [VERSION_PATH, PACKAGE_PATH])
+                self.assertEqual(run.status[:2], [CHECKING, FOUND])
+                self.assertFalse(run.install.path("update.zip").exists())
+                if files is None:
+                    self.assert_host(run, [])
+                    self.assert_untouched(run)
+                    self.assertEqual(staged_files(run.install), [])
+                    if name == "signed_sha256_wrong":
+                        self.assertIn("install: SHA-256 mismatch", run.status)
+                    else:
+                        self.assertIn(SIGNATURE_REJECTED, run.status)
+                else:
+                    self.assert_host(run, ["Jovanta"])
+                    after = snapshot(run.install.dir)
+                    for rel, text in files.items():
+                        self.assertEqual(after.get(rel), text.encode(), rel)
+                    self.assertFalse([s for s in run.status if s.startswith("install:")])
 
     def test_hostile_replies_and_packages(self):
         """What a hostile or broken server can send, and what the updater

@@ -226,6 +226,43 @@ class VersionReplyTest(ServerFixture):
         self.assertRegex(wrong, r"^[0-9a-f]{64}$")
         self.assertNotEqual(wrong, hashlib.sha256(package).hexdigest())
 
+    def test_signature_attribute(self):
+        sig = "ab" * 64
+        cases = [  # label, reply setup, expected SIGNATURE (None: no attribute)
+            ("absent", {}, None),
+            ("null", {"SIGNATURE": None}, None),
+            ("as written", {"SIGNATURE": sig}, sig),
+            ("malformed as written", {"SIGNATURE": "12 zz"}, "12 zz"),
+            ("empty", {"SIGNATURE": ""}, ""),
+        ]
+        for label, setup, expected in cases:
+            with self.subTest(label):
+                self.start({"update": {"version": setup}})
+                self.assertEqual(self.main().find("CQN/MAIN").get("SIGNATURE"), expected)
+
+    @unittest.skipUnless(os.environ.get("NORVIX_SIGNPKG"), "needs signpkg (NORVIX_SIGNPKG)")
+    def test_signature_auto_signs_the_package_served(self):
+        signpkg = os.environ["NORVIX_SIGNPKG"]
+        with tempfile.TemporaryDirectory() as tmp:
+            key, pub = os.path.join(tmp, "t.key"), os.path.join(tmp, "t.pub")
+            subprocess.run([signpkg, "keygen", key, pub], check=True, capture_output=True)
+            public = open(pub).read().strip()
+            self.start({"update": {"version": {"SIGNATURE": "auto", "signing_key": key}}})
+            main = self.main().find("CQN/MAIN")
+            signature = main.get("SIGNATURE")
+            self.assertRegex(signature, r"^[0-9a-f]{128}$")
+            _, package = self.get(urlsplit(main.get("FILEURL")).path)
+            path = os.path.join(tmp, "served.zip")
+            with open(path, "wb") as f:
+                f.write(package)
+            self.assertEqual(subprocess.run([signpkg, "verify", public, path, signature])
+                             .returncode, 0)
+            # Without a key file there is nothing to sign with: an error, not
+            # an unsigned reply.
+            self.start({"update": {"version": {"SIGNATURE": "auto"}}})
+            response, _ = self.version()
+            self.assertEqual(response.status, 500)
+
     def test_replies_in_turn_and_call_counts(self):
         self.start({"update": {"version": [{"VER": "1"}, {"VER": "2", "URL": None}]}})
         vers = [self.main().find("CQN/MAIN").get("VER") for _ in range(3)]

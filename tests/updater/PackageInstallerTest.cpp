@@ -12,7 +12,10 @@
 #include <string>
 #include <vector>
 
+#include <sodium.h>
+
 #include "PackageInstaller.h"
+#include "Sha256.h"
 #include "TempDir.h"
 #include "ZipBuilder.h"
 
@@ -398,6 +401,101 @@ TEST_F(PackageInstallerTest, DirectoryEntriesAndRepeatedNames) {
     EXPECT_EQ(report.filesReplaced, 1);
     EXPECT_EQ(ReadText(root_ / "bin" / "b.dll"), "old b");
     EXPECT_TRUE(fs::is_directory(root_ / "bin"));
+}
+
+// The checks before the installation: the reply's SHA256 and, with keys
+// built in, its SIGNATURE. A refused package is deleted and nothing installed.
+TEST_F(PackageInstallerTest, CheckedPackagesAreInstalledOnlyWhenDigestAndSignatureHold) {
+    ASSERT_GE(sodium_init(), 0);
+    // Two keys built in (the release's and a retired one); packages are
+    // signed with the release key or with one that is not built in.
+    Ed25519PublicKey releaseKey{}, retiredKey{}, otherKey{};
+    std::array<unsigned char, crypto_sign_SECRETKEYBYTES> releaseSecret{}, retiredSecret{},
+        otherSecret{};
+    crypto_sign_keypair(releaseKey.data(), releaseSecret.data());
+    crypto_sign_keypair(retiredKey.data(), retiredSecret.data());
+    crypto_sign_keypair(otherKey.data(), otherSecret.data());
+    const std::vector<ZipInput> entries = {{"bin/a.dll", "new a"}, {"new.txt", "new"}};
+    const auto bytes = BuildZip(entries);
+    const auto sign = [&](const std::array<unsigned char, crypto_sign_SECRETKEYBYTES>& secret) {
+        crypto_sign_state state;
+        crypto_sign_init(&state);
+        crypto_sign_update(&state, bytes.data(), bytes.size());
+        Ed25519Signature signature{};
+        crypto_sign_final_create(&state, signature.data(), nullptr, secret.data());
+        return signature;
+    };
+    CSha256 hash;
+    hash.Update(bytes.data(), bytes.size());
+    const Sha256Digest digest = hash.Finish();
+    Sha256Digest wrongDigest = digest;
+    wrongDigest[0] ^= 1;
+
+    struct Case {
+        const char* label;
+        bool hasDigest;
+        bool digestRight;
+        bool hasSignature;
+        bool signatureValid;
+        bool signedByRelease;  // else by the other key
+        bool keysBuiltIn;
+        InstallResult expected;
+    };
+    const Case cases[] = {
+        {"no key, unsigned", false, false, false, false, false, false, InstallResult::kInstalled},
+        {"no key, signature by anyone", false, false, true, true, false, false,
+         InstallResult::kInstalled},
+        {"signed", false, false, true, true, true, true, InstallResult::kInstalled},
+        {"signed, digest right", true, true, true, true, true, true, InstallResult::kInstalled},
+        {"unsigned", false, false, false, false, false, true, InstallResult::kSignatureRejected},
+        {"malformed signature", false, false, true, false, true, true,
+         InstallResult::kSignatureRejected},
+        {"signed by another key", true, true, true, true, false, true,
+         InstallResult::kSignatureRejected},
+        {"signed, digest wrong", true, false, true, true, true, true,
+         InstallResult::kDigestMismatch},
+        {"no key, digest wrong", true, false, false, false, false, false,
+         InstallResult::kDigestMismatch},
+    };
+    const std::vector<Ed25519PublicKey> keys{retiredKey, releaseKey};
+    const auto before = Snapshot(root_);
+    for (const auto& c : cases) {
+        WritePackage(entries);
+        UpdateReply reply;
+        reply.hasDigest = c.hasDigest;
+        reply.digestValid = c.hasDigest;
+        reply.digest = c.digestRight ? digest : wrongDigest;
+        reply.hasSignature = c.hasSignature;
+        reply.signatureValid = c.signatureValid;
+        reply.signature = sign(c.signedByRelease ? releaseSecret : otherSecret);
+        const auto report =
+            InstallCheckedPackage(package_, installDir_, reply,
+                                  c.keysBuiltIn ? std::span<const Ed25519PublicKey>(keys)
+                                                : std::span<const Ed25519PublicKey>(),
+                                  files_);
+        EXPECT_EQ(report.result, c.expected) << c.label;
+        EXPECT_FALSE(fs::exists(root_ / "update.zip")) << c.label;
+        const auto after = Snapshot(root_);
+        if (c.expected == InstallResult::kInstalled) {
+            EXPECT_EQ(after.at("bin/a.dll"), "new a") << c.label;
+            EXPECT_EQ(after.at("new.txt"), "new") << c.label;
+            // Back to the state before, for the next case.
+            fs::remove_all(root_);
+            fs::create_directories(root_);
+            for (const auto& [rel, text] : before) {
+                WriteText(root_ / rel, text);
+            }
+        } else {
+            EXPECT_EQ(after, before) << c.label;
+            EXPECT_FALSE(fs::exists(root_ / "UPDATETEMP" / "new.txt")) << c.label;
+        }
+    }
+    // A package that is not there stays a missing package, keys or not.
+    UpdateReply signedReply;
+    signedReply.hasSignature = signedReply.signatureValid = true;
+    signedReply.signature = sign(releaseSecret);
+    EXPECT_EQ(InstallCheckedPackage(package_, installDir_, signedReply, keys, files_).result,
+              InstallResult::kNoPackage);
 }
 
 }  // namespace

@@ -55,6 +55,7 @@ TEST(UpdateReply, FieldsAndTheirDefaults) {
         EXPECT_EQ(reply.packageUrl, c.packageUrl) << c.label;
         EXPECT_EQ(reply.packagePath, c.packagePath) << c.label;
         EXPECT_FALSE(reply.hasDigest) << c.label;
+        EXPECT_FALSE(reply.hasSignature) << c.label;
     }
 }
 
@@ -122,6 +123,51 @@ TEST(UpdateReply, Sha256AttributeIsTakenOnlyAsSixtyFourHexDigits) {
             CSha256 hash;
             hash.Update("abc", 3);
             EXPECT_EQ(reply.digest, hash.Finish());
+        }
+    }
+}
+
+TEST(UpdateReply, SignatureAttributeIsTakenOnlyAsOneHundredTwentyEightHexDigits) {
+    std::wstring lower;
+    Ed25519Signature expected{};
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        expected[i] = static_cast<std::uint8_t>(i * 37 + 5);
+        const wchar_t* digits = L"0123456789abcdef";
+        lower += digits[expected[i] >> 4];
+        lower += digits[expected[i] & 15];
+    }
+    std::wstring upper = lower;
+    for (auto& c : upper) {
+        if (c >= L'a' && c <= L'f') c = static_cast<wchar_t>(c - L'a' + L'A');
+    }
+    const std::wstring shortSig = lower.substr(0, 126);
+    const std::wstring longSig = lower + L"ab";
+    const std::wstring nonHex = lower.substr(0, 127) + L"x";
+    const std::wstring digestSized = lower.substr(0, 64);
+    struct Case {
+        const std::wstring* attribute;  // null: no attribute
+        bool hasSignature;
+        bool valid;
+    };
+    const std::wstring empty;
+    const Case cases[] = {
+        {nullptr, false, false}, {&empty, false, false},      {&lower, true, true},
+        {&upper, true, true},    {&shortSig, true, false},    {&longSig, true, false},
+        {&nonHex, true, false},  {&digestSized, true, false},
+    };
+    for (const auto& c : cases) {
+        std::wstring text = L"<ROOT><CQN><MAIN VER=\"2\" SHA256=\"" + lower.substr(0, 64) + L"\"";
+        if (c.attribute) {
+            text += L" SIGNATURE=\"" + *c.attribute + L"\"";
+        }
+        text += L"/></CQN></ROOT>";
+        UpdateReply reply;
+        ASSERT_TRUE(ReadUpdateReply(text, kCurrent, reply));
+        EXPECT_EQ(reply.hasSignature, c.hasSignature) << text;
+        EXPECT_EQ(reply.signatureValid, c.valid) << text;
+        EXPECT_TRUE(reply.digestValid) << text;  // read apart from the signature
+        if (c.valid) {
+            EXPECT_EQ(reply.signature, expected);
         }
     }
 }

@@ -173,18 +173,51 @@ InstallReport InstallPackage(const std::wstring& packagePath, const std::wstring
 }
 
 InstallReport InstallCheckedPackage(const std::wstring& packagePath, const std::wstring& installDir,
-                                    const UpdateReply& reply, IInstallFiles& files) {
+                                    const UpdateReply& reply,
+                                    std::span<const Ed25519PublicKey> keys, IInstallFiles& files) {
+    const auto refuse = [&](InstallResult result) {
+        InstallReport report;
+        report.result = files.Exists(packagePath) ? result : InstallResult::kNoPackage;
+        files.Delete(packagePath);
+        return report;
+    };
     if (reply.hasDigest) {
         Sha256Digest actual{};
         if (!reply.digestValid || !Sha256OfFile(packagePath, actual) || actual != reply.digest) {
-            InstallReport report;
-            report.result = files.Exists(packagePath) ? InstallResult::kDigestMismatch
-                                                      : InstallResult::kNoPackage;
-            files.Delete(packagePath);
-            return report;
+            return refuse(InstallResult::kDigestMismatch);
         }
     }
+    const SignatureCheck signature = CheckPackageSignature(packagePath, reply, keys);
+    if (signature != SignatureCheck::kNotRequired && signature != SignatureCheck::kValid) {
+        return refuse(InstallResult::kSignatureRejected);
+    }
     return InstallPackage(packagePath, installDir, files);
+}
+
+std::wstring_view InstallResultName(InstallResult result) {
+    switch (result) {
+        case InstallResult::kInstalled:
+            return L"installed";
+        case InstallResult::kNoPackage:
+            return L"no package";
+        case InstallResult::kDigestMismatch:
+            return L"SHA-256 mismatch";
+        case InstallResult::kSignatureRejected:
+            return L"signature rejected";
+        case InstallResult::kNoStaging:
+            return L"staging directory unusable";
+        case InstallResult::kNotAnArchive:
+            return L"not a ZIP archive";
+        case InstallResult::kExtractFailed:
+            return L"extraction failed";
+        case InstallResult::kTooLarge:
+            return L"too large";
+        case InstallResult::kReplaceFailed:
+            return L"replacement failed, moved back";
+        case InstallResult::kRollbackFailed:
+            return L"replacement and rollback failed";
+    }
+    return L"unknown";
 }
 
 }  // namespace updater

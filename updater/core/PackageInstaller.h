@@ -6,8 +6,11 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
+#include <string_view>
 
+#include "PackageSignature.h"
 #include "UpdateReply.h"
 
 namespace updater {
@@ -34,14 +37,16 @@ inline constexpr std::uint64_t kMaxUnpackedBytes = std::uint64_t{2} << 30;
 
 enum class InstallResult {
     kInstalled,
-    kNoPackage,       // the package file does not exist
-    kDigestMismatch,  // the package does not match the reply's SHA256 (or that is malformed)
-    kNoStaging,       // the staging directory cannot be used
-    kNotAnArchive,    // the package cannot be opened as a ZIP archive
-    kExtractFailed,   // an entry could not be read or unpacked (corrupt header or data,
-                      // unsafe name, write failed)
-    kTooLarge,        // the entries declare more than kMaxUnpackedBytes or the free space
-    kReplaceFailed,   // a file could not be replaced; everything was moved back
+    kNoPackage,          // the package file does not exist
+    kDigestMismatch,     // the package does not match the reply's SHA256 (or that is malformed)
+    kSignatureRejected,  // keys are built in and the reply's SIGNATURE is missing, malformed
+                         // or made by none of them for this package
+    kNoStaging,          // the staging directory cannot be used
+    kNotAnArchive,       // the package cannot be opened as a ZIP archive
+    kExtractFailed,      // an entry could not be read or unpacked (corrupt header or data,
+                         // unsafe name, write failed)
+    kTooLarge,           // the entries declare more than kMaxUnpackedBytes or the free space
+    kReplaceFailed,      // a file could not be replaced; everything was moved back
     kRollbackFailed,  // ... and moving back failed too (the files involved are named in `detail`)
 };
 
@@ -61,9 +66,15 @@ InstallReport InstallPackage(const std::wstring& packagePath, const std::wstring
                              IInstallFiles& files);
 
 // The downloaded package, checked first against the reply's SHA256 when the
-// reply carries one: a package that does not match is deleted, not
+// reply carries one, then, when `keys` is not empty, against the reply's
+// SIGNATURE, which must then be present and made by one of the keys (see
+// CheckPackageSignature). A package that fails either check is deleted, not
 // installed. Otherwise as InstallPackage.
 InstallReport InstallCheckedPackage(const std::wstring& packagePath, const std::wstring& installDir,
-                                    const UpdateReply& reply, IInstallFiles& files);
+                                    const UpdateReply& reply,
+                                    std::span<const Ed25519PublicKey> keys, IInstallFiles& files);
+
+// A short English name of the result, for logs.
+std::wstring_view InstallResultName(InstallResult result);
 
 }  // namespace updater

@@ -16,19 +16,23 @@ int HexValue(wchar_t c) {
 
 }  // namespace
 
-bool ParseSha256Hex(std::wstring_view text, Sha256Digest& digest) {
-    if (text.size() != digest.size() * 2) {
+bool ParseHex(std::wstring_view text, std::span<std::uint8_t> bytes) {
+    if (text.size() != bytes.size() * 2) {
         return false;
     }
-    for (std::size_t i = 0; i < digest.size(); ++i) {
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
         const int high = HexValue(text[2 * i]);
         const int low = HexValue(text[2 * i + 1]);
         if (high < 0 || low < 0) {
             return false;
         }
-        digest[i] = static_cast<std::uint8_t>(high * 16 + low);
+        bytes[i] = static_cast<std::uint8_t>(high * 16 + low);
     }
     return true;
+}
+
+bool ParseSha256Hex(std::wstring_view text, Sha256Digest& digest) {
+    return ParseHex(text, digest);
 }
 
 bool ReadUpdateReply(std::wstring_view text, std::wstring_view currentServerUrl,
@@ -50,6 +54,9 @@ bool ReadUpdateReply(std::wstring_view text, std::wstring_view currentServerUrl,
     const std::wstring digestText = doc.GetValue(region + L"/MAIN/@SHA256", 0, L"");
     reply.hasDigest = !digestText.empty();
     reply.digestValid = reply.hasDigest && ParseSha256Hex(digestText, reply.digest);
+    const std::wstring signatureText = doc.GetValue(region + L"/MAIN/@SIGNATURE", 0, L"");
+    reply.hasSignature = !signatureText.empty();
+    reply.signatureValid = reply.hasSignature && ParseHex(signatureText, reply.signature);
     return true;
 }
 

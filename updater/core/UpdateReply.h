@@ -4,8 +4,11 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
+
+#include "PackageSignature.h"
 
 namespace updater {
 
@@ -25,6 +28,11 @@ struct UpdateReply {
     bool hasDigest = false;
     bool digestValid = false;
     Sha256Digest digest{};
+    // MAIN carries a non-empty SIGNATURE attribute; `signatureValid` when it
+    // is 128 hex digits, the Ed25519 signature of the package.
+    bool hasSignature = false;
+    bool signatureValid = false;
+    Ed25519Signature signature{};
 };
 
 // Reads the reply text. False when it is not a well-formed XML document.
@@ -32,6 +40,10 @@ struct UpdateReply {
 // element.
 bool ReadUpdateReply(std::wstring_view text, std::wstring_view currentServerUrl,
                      UpdateReply& reply);
+
+// Exactly 2 * bytes.size() hex digits (either case) into `bytes`; false for
+// anything else, and `bytes` is then unspecified.
+bool ParseHex(std::wstring_view text, std::span<std::uint8_t> bytes);
 
 // 64 hex digits (either case) as a digest; false for anything else.
 bool ParseSha256Hex(std::wstring_view text, Sha256Digest& digest);

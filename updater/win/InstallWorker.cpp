@@ -13,7 +13,8 @@ CInstallWorker::~CInstallWorker() {
 }
 
 bool CInstallWorker::Start(HWND window, UINT message, const std::wstring& packagePath,
-                           const std::wstring& installDir, const UpdateReply& reply) {
+                           const std::wstring& installDir, const UpdateReply& reply,
+                           std::span<const Ed25519PublicKey> keys) {
     if (thread_.joinable()) {
         return false;
     }
@@ -21,9 +22,10 @@ bool CInstallWorker::Start(HWND window, UINT message, const std::wstring& packag
     // The thread writes report_ and reads only its own copies; the window
     // reads report_ after joining it.
     try {
-        thread_ = std::thread([this, window, message, ticket, packagePath, installDir, reply] {
+        thread_ = std::thread([this, window, message, ticket, packagePath, installDir, reply,
+                               keys] {
             CInstallFilesWin files;
-            report_ = InstallCheckedPackage(packagePath, installDir, reply, files);
+            report_ = InstallCheckedPackage(packagePath, installDir, reply, keys, files);
             // A full queue refuses the post: retried for a while, as long as
             // the window lives.
             for (int attempt = 0;

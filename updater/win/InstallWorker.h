@@ -1,4 +1,4 @@
-// Runs the hash check and the installation of a downloaded package on a
+// Runs the hash and signature checks and the installation of a downloaded package on a
 // thread of its own, so that the splash keeps painting and answering while
 // a large package is unpacked. The worker touches no window state: it posts
 // one message to its window when it is done, and the window takes the
@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <span>
 #include <string>
 #include <thread>
 
@@ -25,11 +26,13 @@ public:
     // is never left half replaced.
     ~CInstallWorker();
 
-    // Starts installing `packagePath` over `installDir`. When done, posts
+    // Starts installing `packagePath` over `installDir`, accepting packages
+    // signed with `keys` (which must outlive the job). When done, posts
     // `message` to `window` with the job's ticket as wParam. False when a
     // job is still running.
     bool Start(HWND window, UINT message, const std::wstring& packagePath,
-               const std::wstring& installDir, const UpdateReply& reply);
+               const std::wstring& installDir, const UpdateReply& reply,
+               std::span<const Ed25519PublicKey> keys);
     bool Running() const { return thread_.joinable(); }
 
     // On arrival of the message: true, with the report, when `ticket` is the

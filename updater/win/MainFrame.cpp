@@ -12,6 +12,7 @@
 #include "JOVDraw.h"
 #include "JOVSkinElement.h"
 #include "PackageInstaller.h"
+#include "UpdateKeys.h"
 #include "UpdaterText.h"
 #include "Utf8.h"
 #include "ZipPlatform.h"
@@ -205,7 +206,12 @@ void CMainFrame::SetStatus(const std::wstring& text) {
     if (statusText_) {
         statusText_->SetTitle(text);
     }
-    // Test and support aid: every status line, appended as UTF-8.
+    LogLine(text);
+}
+
+void CMainFrame::LogLine(const std::wstring& text) {
+    ::OutputDebugStringW((L"update: " + text + L"\n").c_str());
+    // Test and support aid: every status and log line, appended as UTF-8.
     if (!statusLogPath_.empty()) {
         win::Handle log(::CreateFileW(statusLogPath_.c_str(), FILE_APPEND_DATA,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
@@ -299,7 +305,8 @@ void CMainFrame::OnDownloadResult(int status) {
     SetStatus(updater::kStatusApplying);
     if (status == skinui::kJOVHttpOk) {
         // The splash keeps painting while the worker checks and unpacks.
-        if (installWorker_.Start(hwnd_, kInstallDoneMessage, packagePath_, installDir_, reply_)) {
+        if (installWorker_.Start(hwnd_, kInstallDoneMessage, packagePath_, installDir_, reply_,
+                                 BuiltInUpdateKeys())) {
             return;
         }
     } else if (status == skinui::kJOVHttpReadFailed) {
@@ -316,6 +323,16 @@ void CMainFrame::OnInstallDone(WPARAM ticket) {
         return;
     }
     updated_ = report.result == updater::InstallResult::kInstalled;
+    if (!updated_) {
+        // Why nothing was installed, for the log only: the splash goes on
+        // to the launch as after any failed update.
+        std::wstring line = L"install: ";
+        line += updater::InstallResultName(report.result);
+        if (!report.detail.empty()) {
+            line += L" (" + report.detail + L")";
+        }
+        LogLine(line);
+    }
     if (closeRequested_) {
         stage_ = Stage::kDone;
         ::PostQuitMessage(0);

@@ -82,6 +82,8 @@ private:
     void OnInstallDone(WPARAM ticket);
     void LaunchStep();
     void SetStatus(const std::wstring& text);
+    // A line for the status log (and the debugger) that the window does not show.
+    void LogLine(const std::wstring& text);
 
     CUpdateHttp httpClient_;
     CJOVWnd* closeButton_ = nullptr;

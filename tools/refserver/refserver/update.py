@@ -11,7 +11,10 @@ Both answer from the scenario (section "update"); see the README.
 
 import copy
 import hashlib
+import os
 import re
+import subprocess
+import tempfile
 import threading
 import time
 from xml.sax.saxutils import quoteattr
@@ -198,6 +201,30 @@ class UpdateService(Service):
         data = self.package_bytes(setup.get("package"))
         return hashlib.sha256(data).hexdigest() if data is not None else None
 
+    def _signature(self, setup):
+        """MAIN's SIGNATURE: the scenario's text as written, or with "auto"
+        the package's signature made by signpkg (path in NORVIX_SIGNPKG)
+        with the secret key file "signing_key"."""
+        wanted = setup.get("SIGNATURE")
+        if wanted != "auto":
+            return wanted
+        data = self.package_bytes(setup.get("package"))
+        if data is None:
+            return None
+        signpkg = os.environ.get("NORVIX_SIGNPKG")
+        key = setup.get("signing_key")
+        if not signpkg or not key:
+            raise PackageError('SIGNATURE "auto" needs NORVIX_SIGNPKG and "signing_key"')
+        with tempfile.TemporaryDirectory(prefix="refserver-sign-") as tmp:
+            package = os.path.join(tmp, "package")
+            with open(package, "wb") as f:
+                f.write(data)
+            result = subprocess.run([signpkg, "sign", str(key), package], capture_output=True,
+                                    text=True, timeout=60)
+        if result.returncode != 0:
+            raise PackageError("signpkg failed: " + result.stderr.strip())
+        return result.stdout.strip()
+
     def _version(self, request):
         seq = self._count("version")
         setup = self._reply_setup(seq)
@@ -205,6 +232,7 @@ class UpdateService(Service):
         values["package"] = str(setup.get("package") or "")
         try:
             sha = self._sha256(setup)
+            signature = self._signature(setup)
         except PackageError as exc:
             return Response.text(f"package {setup.get('package')}: {exc}\n", 500)
 
@@ -220,6 +248,9 @@ class UpdateService(Service):
         if sha is not None:
             setup["SHA256"] = sha
             main.append(("SHA256", value("SHA256")))
+        if signature is not None:
+            setup["SIGNATURE"] = signature
+            main.append(("SIGNATURE", value("SIGNATURE")))
         main = [(n, v) for n, v in main if v is not None]
         main += [(str(k), expand(str(v), values))
                  for k, v in (setup.get("main_extra") or {}).items()]

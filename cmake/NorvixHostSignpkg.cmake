@@ -4,10 +4,12 @@
 # ${CMAKE_BINARY_DIR}/keys/test-update.key|.pub, made when missing. Sets
 # NORVIX_TEST_UPDATE_PUBLIC_KEY to the test key's 64 hex digits.
 set(_source ${CMAKE_SOURCE_DIR}/tools/signpkg/signpkg.cpp)
+set(_header ${CMAKE_SOURCE_DIR}/updater/core/PackageHash.h)
 set(NORVIX_HOST_SIGNPKG ${CMAKE_BINARY_DIR}/host/signpkg)
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_source})
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_source} ${_header})
 
-if(NOT EXISTS ${NORVIX_HOST_SIGNPKG} OR ${_source} IS_NEWER_THAN ${NORVIX_HOST_SIGNPKG})
+if(NOT EXISTS ${NORVIX_HOST_SIGNPKG} OR ${_source} IS_NEWER_THAN ${NORVIX_HOST_SIGNPKG}
+   OR ${_header} IS_NEWER_THAN ${NORVIX_HOST_SIGNPKG})
   find_program(NORVIX_HOST_CXX NAMES g++ c++ REQUIRED)
   find_program(NORVIX_PKG_CONFIG NAMES pkg-config REQUIRED)
   execute_process(COMMAND ${NORVIX_PKG_CONFIG} --cflags --libs libsodium
@@ -20,7 +22,8 @@ if(NOT EXISTS ${NORVIX_HOST_SIGNPKG} OR ${_source} IS_NEWER_THAN ${NORVIX_HOST_S
   file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/host)
   # Built beside, then moved: a failed build leaves no half-written tool.
   execute_process(
-    COMMAND ${NORVIX_HOST_CXX} -std=c++20 -O2 -Wall -Wextra -Werror ${_source}
+    COMMAND ${NORVIX_HOST_CXX} -std=c++20 -O2 -Wall -Wextra -Werror
+            -I${CMAKE_SOURCE_DIR}/updater/core ${_source}
             -o ${NORVIX_HOST_SIGNPKG}.new ${_sodium}
     RESULT_VARIABLE _rc ERROR_VARIABLE _errors)
   if(NOT _rc EQUAL 0)

@@ -28,6 +28,8 @@
 #include <string>
 #include <vector>
 
+#include "PackageHash.h"
+
 namespace {
 
 constexpr char kSeedTag[] = "ed25519-seed";
@@ -129,17 +131,7 @@ bool HashFile(const char* path, crypto_sign_state& state) {
         std::fprintf(stderr, "signpkg: cannot read %s: %s\n", path, std::strerror(errno));
         return false;
     }
-    crypto_sign_init(&state);
-    std::vector<unsigned char> buffer(64 * 1024);
-    bool ok = true;
-    for (;;) {
-        const std::size_t n = std::fread(buffer.data(), 1, buffer.size(), file);
-        crypto_sign_update(&state, buffer.data(), n);
-        if (n < buffer.size()) {
-            ok = !std::ferror(file);
-            break;
-        }
-    }
+    const bool ok = updater::HashPackageStream(file, state);
     std::fclose(file);
     if (!ok) {
         std::fprintf(stderr, "signpkg: error reading %s\n", path);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "PackageHash.h"
 #include "UpdateReply.h"
 #include "ZipPlatform.h"
 
@@ -23,17 +24,7 @@ bool HashFile(const std::wstring& path, crypto_sign_state& state) {
     if (!file) {
         return false;
     }
-    crypto_sign_init(&state);
-    std::vector<unsigned char> buffer(64 * 1024);
-    bool ok = true;
-    for (;;) {
-        const std::size_t n = std::fread(buffer.data(), 1, buffer.size(), file);
-        crypto_sign_update(&state, buffer.data(), n);
-        if (n < buffer.size()) {
-            ok = !std::ferror(file);
-            break;
-        }
-    }
+    const bool ok = HashPackageStream(file, state);
     std::fclose(file);
     return ok;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 
 #include "app/AppConfig.h"
 #include "modules/ServerApi.h"
@@ -93,7 +94,7 @@ std::unique_ptr<ModuleReply> CHttpTestSpeedLevel::ReadReply(const char* text) co
         level.color = tester::Utf8ToWide(item.attribute("color").as_string());
         level.delay = ParseDelay(item.attribute("delay").as_string());
         level.id = tester::Utf8ToWide(item.attribute("id").as_string());
-        level.isUpStandard = std::string(item.attribute("isUpStandard").as_string()) == "true";
+        level.isUpStandard = std::strcmp(item.attribute("isUpStandard").as_string(), "true") == 0;
         level.name = tester::Utf8ToWide(item.attribute("name").as_string());
         reply->levels.push_back(std::move(level));
     }

@@ -48,6 +48,12 @@ class WebsiteTest(unittest.TestCase):
             {"id": "2", "name": "慢站", "url": f"{{nodes}}/site/slow?delay_ms={SLOW_MS}"},
             {"id": "3", "name": "坏站", "url": "{nodes}/status/500/bad"},
             {"id": "4", "name": "拒绝", "url": f"127.0.0.1:{refused}/"},
+            # Silent past the receive time-out (6 s) before the headers, and
+            # a body that ends early. (A body that stalls past the time-out
+            # ends in an access violation inside Wine's WinHTTP: left out.)
+            {"id": "5", "url": "{nodes}/site/silent?delay_ms=9000"},
+            {"id": "6", "url": "{nodes}/status/404/gone"},
+            {"id": "7", "url": "{nodes}/download/8?size=1000&length=50000"},
         ]
         scenario = {"speedtest": {"commands": {"getDefaultWebsites": {"websites": sites}}}}
         news = "{origin}/testnode/site/news"
@@ -62,14 +68,14 @@ class WebsiteTest(unittest.TestCase):
         self.assertEqual([e[:2] for e in events if e[0] in (11, 13, 12)],
                          [[11, 1], [13, 1], [12, 1]], events)
         timing = [e for e in events if e[0] == 19]
-        self.assertEqual([e[2] for e in timing], [i // 2 for i in range(12)], timing)
+        self.assertEqual([e[2] for e in timing], [i // 2 for i in range(18)], timing)
         self.assertEqual([e[1] for e in timing][-1], 1)
         self.assertNotIn(1, [e[1] for e in timing][:-1])  # 8 until the last
 
         records = outcome["records"]
-        self.assertEqual([r["target"] for r in records][4:], [mine, news])
-        by_id = {r["siteId"]: r for r in records[:4]}
-        for r in (by_id["1"], records[5]):  # the same address twice: two results
+        self.assertEqual([r["target"] for r in records][7:], [mine, news])
+        by_id = {r["siteId"]: r for r in records[:7]}
+        for r in (by_id["1"], records[8]):  # the same address twice: two results
             self.assertFalse(r["failed"], r)
             self.assertLess(r["response"], 500, r)
             self.assertEqual(r["siteIp"], "127.0.0.1")
@@ -86,6 +92,14 @@ class WebsiteTest(unittest.TestCase):
             self.assertEqual(r["response"], 999999, r)
             self.assertEqual(r["levelId"], "4")  # the slowest level
         self.assertEqual(by_id["4"]["first"], 999999)
+        # No headers within the receive time-out, or 404: failed. A body
+        # that ends early ends the exchange like its end, with what came.
+        self.assertTrue(by_id["5"]["failed"], by_id["5"])
+        self.assertGreaterEqual(by_id["5"]["resolve"] + by_id["5"]["connect"], 6000, by_id["5"])
+        self.assertTrue(by_id["6"]["failed"], by_id["6"])
+        self.assertEqual(by_id["6"]["response"], 999999)
+        self.assertFalse(by_id["7"]["failed"], by_id["7"])
+        self.assertLess(by_id["7"]["response"], 1000, by_id["7"])
 
         # Every site asked once, one after another.
         gets = [r for r in server.records() if r["method"] == "GET"]
@@ -93,8 +107,10 @@ class WebsiteTest(unittest.TestCase):
         # (The transport cannot send an address with raw non-ASCII characters
         # under Wine: that site fails without a request.)
         self.assertEqual(paths, ["/testnode/site/news", "/testnode/site/slow",
-                                 "/testnode/status/500/bad", "/testnode/site/news"], paths)
-        self.assertTrue(records[4]["failed"], records[4])
+                                 "/testnode/status/500/bad", "/testnode/site/silent",
+                                 "/testnode/status/404/gone", "/testnode/download/8",
+                                 "/testnode/site/news"], paths)
+        self.assertTrue(records[7]["failed"], records[7])
 
         saves = [r for r in server.records() if r["raw_query"] == "do=saveHttpTestSpeed"]
         self.assertEqual(len(saves), 1, "module 12 was sent more or less than once")
@@ -121,8 +137,8 @@ class WebsiteTest(unittest.TestCase):
                 "responseTime": r["response"], "domainResolution": r["resolve"],
                 "connectionElapsedTime": r["connect"], "firstPackElapsedTime": r["first"],
                 "levelId": r["levelId"]})
-        self.assertEqual(results[4]["siteId"], "0")
-        self.assertEqual(results[4]["url"], mine)
+        self.assertEqual(results[7]["siteId"], "0")
+        self.assertEqual(results[7]["url"], mine)
 
     def test_engine_cut_after_headers_gives_real_times(self):
         refused = closed_port()

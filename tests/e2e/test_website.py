@@ -48,11 +48,10 @@ class WebsiteTest(unittest.TestCase):
             {"id": "2", "name": "慢站", "url": f"{{nodes}}/site/slow?delay_ms={SLOW_MS}"},
             {"id": "3", "name": "坏站", "url": "{nodes}/status/500/bad"},
             {"id": "4", "name": "拒绝", "url": f"127.0.0.1:{refused}/"},
-            # Silent past the receive time-out (6 s) before the headers, and
-            # a body that ends early. (A body that stalls past the time-out
-            # ends in an access violation inside Wine's WinHTTP: left out.)
+            # Silent past the receive time-out (6 s) before and after the
+            # headers, and a body that ends early.
             {"id": "5", "url": "{nodes}/site/silent?delay_ms=9000"},
-            {"id": "6", "url": "{nodes}/status/404/gone"},
+            {"id": "6", "url": "{nodes}/download/7?size=4096&stall_after=100&stall_ms=9000"},
             {"id": "7", "url": "{nodes}/download/8?size=1000&length=50000"},
         ]
         scenario = {"speedtest": {"commands": {"getDefaultWebsites": {"websites": sites}}}}
@@ -92,12 +91,14 @@ class WebsiteTest(unittest.TestCase):
             self.assertEqual(r["response"], 999999, r)
             self.assertEqual(r["levelId"], "4")  # the slowest level
         self.assertEqual(by_id["4"]["first"], 999999)
-        # No headers within the receive time-out, or 404: failed. A body
-        # that ends early ends the exchange like its end, with what came.
+        # No headers within the receive time-out: failed. A body that stalls
+        # past it, or ends early, ends the exchange like its end, with what
+        # came.
         self.assertTrue(by_id["5"]["failed"], by_id["5"])
         self.assertGreaterEqual(by_id["5"]["resolve"] + by_id["5"]["connect"], 6000, by_id["5"])
-        self.assertTrue(by_id["6"]["failed"], by_id["6"])
-        self.assertEqual(by_id["6"]["response"], 999999)
+        self.assertFalse(by_id["6"]["failed"], by_id["6"])
+        self.assertGreaterEqual(by_id["6"]["response"], 6000, by_id["6"])
+        self.assertLess(by_id["6"]["response"], 9000, by_id["6"])
         self.assertFalse(by_id["7"]["failed"], by_id["7"])
         self.assertLess(by_id["7"]["response"], 1000, by_id["7"])
 
@@ -108,7 +109,7 @@ class WebsiteTest(unittest.TestCase):
         # under Wine: that site fails without a request.)
         self.assertEqual(paths, ["/testnode/site/news", "/testnode/site/slow",
                                  "/testnode/status/500/bad", "/testnode/site/silent",
-                                 "/testnode/status/404/gone", "/testnode/download/8",
+                                 "/testnode/download/7", "/testnode/download/8",
                                  "/testnode/site/news"], paths)
         self.assertTrue(records[7]["failed"], records[7])
 

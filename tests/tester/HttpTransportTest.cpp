@@ -183,6 +183,22 @@ TEST_P(Transport, CompleteAfterHeadersEndsAsACompletionWithoutTheBody) {
     }
 }
 
+TEST_P(Transport, BodyStallingPastTheReceiveTimeOutEndsWithWhatCame) {
+    LoopbackServer server([](SOCKET s, const RecordedRequest&, LoopbackServer& self) {
+        LoopbackServer::Send(s, "HTTP/1.1 200 OK\r\nContent-Length: 4096\r\n\r\nfirst");
+        self.Hold(s);
+    });
+    for (bool discard : {true, false}) {
+        Outcome o = Run(server, L"GET", [discard](CHttpCommunicate& r) {
+            r.SetDiscardBody(discard);
+            r.SetTimeouts(0, 3000, 3000, 1000);
+        });
+        EXPECT_EQ(o.end, 12) << discard;
+        EXPECT_EQ(o.bytesReceived, 5u) << discard;
+        EXPECT_EQ(o.body, discard ? "" : "first") << discard;
+    }
+}
+
 TEST_P(Transport, ResponseHeadersFollowTheSplittingRules) {
     LoopbackServer server(
         Reply("HTTP/1.1 200 OK\r\nContent-Length: 2\r\nDate: Sat, 12 Dec 2026 10:00:00 GMT\r\n"

@@ -144,6 +144,7 @@ bool CHttpTestSpeed::Start() {
         if (count == 0) {
             return false;
         }
+        passTargets_ = targets_;
         records_.resize(targets_.size());
         startMs_.assign(targets_.size(), -1);
         pass = pass_ = ++passCounter_;
@@ -186,7 +187,8 @@ void CHttpTestSpeed::Launch(std::uint32_t pass, int i) {
             // Held while starting, so a stop that begins now finds the
             // request among the transport's and stops it too.
             started = transport_ &&
-                      transport_->StartRequest(RequestUrl(targets_[i]), !passFull_, Token(pass, i), *this);
+                      transport_->StartRequest(RequestUrl(passTargets_[i]), !passFull_, Token(pass, i),
+                                                         *this);
             if (!started) {
                 record.status = TIMING_FINISHED;
                 record.failed = true;
@@ -240,8 +242,8 @@ void CHttpTestSpeed::Notify(const HttpTimingRecord& copy) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         notify = notify_;
-        if (copy.index >= 0 && copy.index < static_cast<int>(targets_.size())) {
-            target = targets_[copy.index];
+        if (copy.index >= 0 && copy.index < static_cast<int>(passTargets_.size())) {
+            target = passTargets_[copy.index];
         }
     }
     if (notify) {
@@ -325,7 +327,7 @@ void CHttpTestSpeed::OnRequestCompleted(std::uint64_t token) {
         }
         lookUp = passResolve_ && Measured(record->resolveTime) &&
                  record->resolveTime < kLookUpBelowMs;
-        host = HostOfUrl(RequestUrl(targets_[record->index]));
+        host = HostOfUrl(RequestUrl(passTargets_[record->index]));
     }
     // Outside the locks: a name look-up may take long.
     std::wstring ip;

@@ -166,6 +166,9 @@ private:
     std::condition_variable changed_;
     std::vector<std::optional<HttpTimingRecord>> records_;
     std::vector<std::wstring> targets_;
+    // The targets of the running pass, copied at Start: the list may be
+    // changed while a pass runs.
+    std::vector<std::wstring> passTargets_;
     // Steady clock ms at step 1 of each record (-1 before it), by index.
     std::vector<std::int64_t> startMs_;
     IHttpSpeedTestNotify* notify_ = nullptr;

@@ -292,3 +292,21 @@ TEST(HttpTestSpeed, DestructionEndsTheWatchdogAtOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(HttpTestSpeed, ChangingTheTargetsDuringAPassLeavesThePassAlone) {
+    FakeNet net;
+    CHttpTestSpeed engine(net.Transport());
+    engine.SetSequential(true);
+    engine.AddTarget(L"a.example");
+    engine.AddTarget(L"b.example");
+    ASSERT_TRUE(engine.Start());
+    engine.ClearTargets();  // a next run being prepared
+    engine.AddTarget(L"z.example");
+    net.Fail(0, 10);
+    ASSERT_EQ(net.Count(), 2u);
+    EXPECT_EQ(net.Request(1).url, L"http://b.example");
+}
+
+}  // namespace

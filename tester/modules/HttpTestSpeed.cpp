@@ -186,9 +186,8 @@ void CHttpTestSpeed::Launch(std::uint32_t pass, int i) {
             record.status = TIMING_RUNNING;
             // Held while starting, so a stop that begins now finds the
             // request among the transport's and stops it too.
-            started = transport_ &&
-                      transport_->StartRequest(RequestUrl(passTargets_[i]), !passFull_, Token(pass, i),
-                                                         *this);
+            started = transport_ && transport_->StartRequest(RequestUrl(passTargets_[i]),
+                                                             !passFull_, Token(pass, i), *this);
             if (!started) {
                 record.status = TIMING_FINISHED;
                 record.failed = true;
@@ -325,8 +324,8 @@ void CHttpTestSpeed::OnRequestCompleted(std::uint64_t token) {
         if (!record) {
             return;
         }
-        lookUp = passResolve_ && Measured(record->resolveTime) &&
-                 record->resolveTime < kLookUpBelowMs;
+        lookUp =
+            passResolve_ && Measured(record->resolveTime) && record->resolveTime < kLookUpBelowMs;
         host = HostOfUrl(RequestUrl(passTargets_[record->index]));
     }
     // Outside the locks: a name look-up may take long.
@@ -353,7 +352,8 @@ void CHttpTestSpeed::OnRequestCompleted(std::uint64_t token) {
         // Cumulative marks; a reply without a body never reports its
         // headers step, so its first byte counts at completion.
         int resolve = Measured(record->resolveTime) ? record->resolveTime : 0;
-        int connect = Measured(record->connectTime) ? std::max(record->connectTime, resolve) : resolve;
+        int connect =
+            Measured(record->connectTime) ? std::max(record->connectTime, resolve) : resolve;
         int first = Measured(record->firstPacketTime) ? std::max(record->firstPacketTime, connect)
                                                       : std::max(Span(now - start), connect);
         if (passFull_) {
@@ -396,9 +396,8 @@ void CHttpTestSpeed::OnRequestFailed(std::uint64_t token) {
 void CHttpTestSpeed::Watchdog(std::uint32_t pass, int limitMs) {
     {
         std::unique_lock<std::mutex> lock(mutex_);
-        bool ended = changed_.wait_for(lock, std::chrono::milliseconds(limitMs), [&] {
-            return !running_ || pass_ != pass;
-        });
+        bool ended = changed_.wait_for(lock, std::chrono::milliseconds(limitMs),
+                                       [&] { return !running_ || pass_ != pass; });
         if (ended) {
             return;
         }

@@ -98,8 +98,9 @@ std::unique_ptr<ModuleReply> CHttpTestSpeedLevel::ReadReply(const char* text) co
         level.name = tester::Utf8ToWide(item.attribute("name").as_string());
         reply->levels.push_back(std::move(level));
     }
-    std::stable_sort(reply->levels.begin(), reply->levels.end(),
-                     [](const HttpSpeedLevel& a, const HttpSpeedLevel& b) { return a.delay < b.delay; });
+    std::stable_sort(
+        reply->levels.begin(), reply->levels.end(),
+        [](const HttpSpeedLevel& a, const HttpSpeedLevel& b) { return a.delay < b.delay; });
     return reply;
 }
 
@@ -111,8 +112,9 @@ void CHttpTestSpeedLevel::ApplyReply(const ModuleReply& reply) {
 }
 
 void CHttpTestSpeedLevel::SetLevels(std::vector<HttpSpeedLevel> levels) {
-    std::stable_sort(levels.begin(), levels.end(),
-                     [](const HttpSpeedLevel& a, const HttpSpeedLevel& b) { return a.delay < b.delay; });
+    std::stable_sort(
+        levels.begin(), levels.end(),
+        [](const HttpSpeedLevel& a, const HttpSpeedLevel& b) { return a.delay < b.delay; });
     levels_ = std::move(levels);
 }
 

@@ -184,7 +184,8 @@ struct LinearRegexBuilder {
                 }
                 c = Peek();
                 ++pos;
-                if ((c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9')) {
+                if ((c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') ||
+                    (c >= L'0' && c <= L'9')) {
                     return Fail();  // class escapes and back-references are not supported
                 }
                 [[fallthrough]];

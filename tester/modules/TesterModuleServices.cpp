@@ -21,7 +21,8 @@ std::unique_ptr<IHttpTimingTransport> CTesterModuleServices::CreateTimingTranspo
 
 bool CTesterModuleServices::IsLanConnection() {
     DWORD flags = 0;
-    return ::InternetGetConnectedState(&flags, 0) != FALSE && (flags & INTERNET_CONNECTION_LAN) != 0;
+    return ::InternetGetConnectedState(&flags, 0) != FALSE &&
+           (flags & INTERNET_CONNECTION_LAN) != 0;
 }
 
 std::shared_ptr<IModuleServices> TesterModuleServices() {

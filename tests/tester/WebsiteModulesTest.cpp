@@ -129,7 +129,8 @@ TEST(DefaultWebsites, ReadsSitesOnlyWithCodeOneAndKeepsTheUserList) {
 TEST(DefaultWebsites, CapsAHugeList) {
     std::string reply = "<r><result>OK</result><websites>";
     for (int i = 0; i < 5000; ++i) {
-        reply += "<w id='" + std::to_string(i) + "' url='http://s" + std::to_string(i) + ".example/'/>";
+        reply +=
+            "<w id='" + std::to_string(i) + "' url='http://s" + std::to_string(i) + ".example/'/>";
     }
     reply += "</websites></r>";
     CDefaultWebsites m;
@@ -168,12 +169,12 @@ TEST(DefaultWebsites, FindAddRemoveAndTheWindowsRules) {
 // ------------------------------------------------------------ module 13
 
 void LoadThreeLevels(CHttpTestSpeedLevel& m) {
-    EXPECT_TRUE(m.ParseReply(
-        "<r><result>OK</result><httpTestSpeedLevels>"
-        "<level id='3' name='一般' color='#fc6703' delay='3000' isUpStandard='false'/>"
-        "<level id='1' name='很好' color='#2db84d' delay='500' isUpStandard='true'/>"
-        "<level id='2' name='良好' color='#8cc63f' delay='1000' isUpStandard='TRUE'/>"
-        "</httpTestSpeedLevels></r>"));
+    EXPECT_TRUE(
+        m.ParseReply("<r><result>OK</result><httpTestSpeedLevels>"
+                     "<level id='3' name='一般' color='#fc6703' delay='3000' isUpStandard='false'/>"
+                     "<level id='1' name='很好' color='#2db84d' delay='500' isUpStandard='true'/>"
+                     "<level id='2' name='良好' color='#8cc63f' delay='1000' isUpStandard='TRUE'/>"
+                     "</httpTestSpeedLevels></r>"));
 }
 
 TEST(HttpTestSpeedLevel, SortsByDelayAndReadsTheAttributes) {
@@ -231,13 +232,13 @@ TEST(HttpTestSpeedLevel, OddTablesGiveDefinedAnswers) {
     EXPECT_EQ(empty.GetLevelColor(10), CHttpTestSpeedLevel::kUnreadableColor);
 
     CHttpTestSpeedLevel m;
-    ASSERT_TRUE(m.ParseReply(
-        "<r><result>OK</result><httpTestSpeedLevels>"
-        "<l id='neg' delay='-50' color='red'/>"
-        "<l id='huge' delay='99999999999999999999' color='#12'/>"
-        "<l id='junk' delay='abc' color=''/>"
-        "<l id='tie' delay='99999999999999999999' color='#GG0000'/>"
-        "</httpTestSpeedLevels></r>"));
+    ASSERT_TRUE(
+        m.ParseReply("<r><result>OK</result><httpTestSpeedLevels>"
+                     "<l id='neg' delay='-50' color='red'/>"
+                     "<l id='huge' delay='99999999999999999999' color='#12'/>"
+                     "<l id='junk' delay='abc' color=''/>"
+                     "<l id='tie' delay='99999999999999999999' color='#GG0000'/>"
+                     "</httpTestSpeedLevels></r>"));
     ASSERT_EQ(m.GetLevels().size(), 4u);
     EXPECT_EQ(m.GetLevels()[0].id, L"neg");
     EXPECT_EQ(m.GetLevels()[2].id, L"huge");  // ties keep document order
@@ -255,8 +256,8 @@ TEST(HttpTestSpeedLevel, OddTablesGiveDefinedAnswers) {
     struct Color {
         const wchar_t* text;
         std::uint32_t argb;
-    } colors[] = {{L"#fc6703", 0xFFFC6703}, {L"#FC6703", 0xFFFC6703}, {L"", 0xFF000000},
-                  {L"red", 0xFF000000},     {L"#12", 0xFF120000},     {L"#abc", 0xFFAB0C00},
+    } colors[] = {{L"#fc6703", 0xFFFC6703}, {L"#FC6703", 0xFFFC6703},  {L"", 0xFF000000},
+                  {L"red", 0xFF000000},     {L"#12", 0xFF120000},      {L"#abc", 0xFFAB0C00},
                   {L"#GG0000", 0xFF000000}, {L"#fc6703ff", 0xFFFC6703}};
     for (const auto& c : colors) {
         EXPECT_EQ(ParseLevelColor(c.text), c.argb) << c.text;
@@ -269,7 +270,8 @@ TEST(HttpTestSpeedLevel, AFailedReplyEmptiesTheTable) {
     EXPECT_FALSE(m.ParseReply(""));
     EXPECT_TRUE(m.GetLevels().empty());
     LoadThreeLevels(m);
-    m.ParseReply("<r><result>Err_x</result><httpTestSpeedLevels><l delay='5'/></httpTestSpeedLevels></r>");
+    m.ParseReply(
+        "<r><result>Err_x</result><httpTestSpeedLevels><l delay='5'/></httpTestSpeedLevels></r>");
     EXPECT_EQ(m.GetResultCode(), RESULT_OTHER);
     EXPECT_TRUE(m.GetLevels().empty());
 }
@@ -340,9 +342,9 @@ struct WebsiteRun {
         services->modules = {{11, &websites}, {13, &levels}, {19, timing.get()}, {2, &auth}};
         EXPECT_TRUE(auth.ParseReply(
             "<r><result>OK</result><broadbandAccount>宽带ad01</broadbandAccount></r>"));
-        EXPECT_TRUE(websites.ParseReply(
-            "<r><result>OK</result><websites><w id='1' url='127.0.0.1:1/a'/>"
-            "<w id='2' url='127.0.0.1:1/a'/></websites></r>"));
+        EXPECT_TRUE(
+            websites.ParseReply("<r><result>OK</result><websites><w id='1' url='127.0.0.1:1/a'/>"
+                                "<w id='2' url='127.0.0.1:1/a'/></websites></r>"));
         websites.AddUserWebsite(L"http://127.0.0.1:1/用户?x=1&y=2");
     }
 };

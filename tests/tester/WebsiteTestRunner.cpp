@@ -156,7 +156,8 @@ private:
                 HttpTimingRecord r = timing->GetResult(static_cast<int>(i));
                 Json::Value v = RecordJson(r, sites[i].url);
                 v["siteId"] = tester::WideToUtf8(sites[i].id);
-                v["levelId"] = tester::WideToUtf8(levels ? levels->GetLevelId(r.responseTime) : L"");
+                v["levelId"] =
+                    tester::WideToUtf8(levels ? levels->GetLevelId(r.responseTime) : L"");
                 records.append(v);
             }
             out["records"] = records;

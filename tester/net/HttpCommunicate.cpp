@@ -303,6 +303,11 @@ int CHttpCommunicate::RunStep(int step) {
     // Step 8 ending the exchange at once (no body) is its failure path.
     if (next == step + 1) {
         ReportProgress(step);
+        if (step == HTTP_STEP_PREPARE_BODY && completeAfterHeaders_) {
+            std::lock_guard<std::mutex> lock(progressMutex_);
+            download_.Finish(TickNow());
+            return HTTP_STEP_COMPLETED;
+        }
     }
     return next;
 }
@@ -574,6 +579,15 @@ int CHttpCommunicate::StepRead() {
     DWORD available = 0;
     BOOL ok = api_.useWinHttp ? api_.WinHttpQueryDataAvailable(request_, &available)
                               : api_.InternetQueryDataAvailable(request_, &available, 0, 0);
+    // A failed WinHTTP query is a timed-out or broken connection: the body
+    // ends there, as on a read error. (Wine's WinHTTP, asked to read after
+    // such a failure, hands out stale bytes of its buffer, and then answers
+    // a count near 4 GiB, whose read copies past that buffer. No stack
+    // buffers 2 GiB.)
+    if ((!ok && api_.useWinHttp) || (ok && available >= 0x80000000u)) {
+        lastError_ = ok ? 12002 : ::GetLastError();  // 12002: the time-out of both stacks
+        return HTTP_STEP_FINISH;
+    }
     DWORD want = (!ok || available == 0) ? 1 : std::min<DWORD>(available, kReadBufferSize);
     DWORD got = 0;
     ok = api_.useWinHttp ? api_.WinHttpReadData(request_, readBuffer_.Data(), want, &got)

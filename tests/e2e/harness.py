@@ -33,6 +33,7 @@ _FALLBACK = {
     "CRASHPROBE": "tests/tester/CrashProbe.exe",
     "ENVRUNNER": "tests/tester/EnvReportRunner.exe",
     "AUTHRUNNER": "tests/tester/AuthRunner.exe",
+    "CHAINRUNNER": "tests/tester/ChainRunner.exe",
     "UPDATE": "updater/update.exe",
     "FILELOCKER": "tests/updater/FileLocker.exe",
 }

@@ -1,21 +1,20 @@
 #include "modules/JsonText.h"
 
-#include <memory>
-#include <sstream>
+#include <json/writer.h>
 
 namespace tester {
 
 std::string CompactJson(const Json::Value& value) {
-    Json::StreamWriterBuilder builder;
-    builder["indentation"] = "";
-    builder["emitUTF8"] = true;
-    // Json::Value keeps object members in a sorted map, so they come out in
-    // ascending key order.
-    std::unique_ptr<Json::StreamWriter> writer(builder.newStreamWriter());
-    std::ostringstream out;
-    writer->write(value, &out);
-    out << '\n';
-    return out.str();
+    static const Json::StreamWriterBuilder builder = [] {
+        Json::StreamWriterBuilder b;
+        b["indentation"] = "";  // also drops the blanks after ":" and ","
+        b["emitUTF8"] = true;
+        b["commentStyle"] = "None";
+        return b;
+    }();
+    std::string text = Json::writeString(builder, value);
+    text += '\n';
+    return text;
 }
 
 }  // namespace tester

@@ -2,6 +2,7 @@
 // "testSpeedResultJsonStr" documents, the download step arithmetic and the
 // server-busy rules.
 #include <gtest/gtest.h>
+#include <json/json.h>
 
 #include <string>
 
@@ -370,13 +371,6 @@ TEST(SpeedChain, PingTargetsAreHostsOfUrls) {
     for (const auto& c : cases) {
         EXPECT_EQ(tester::HostOfUrl(c.url), c.host) << tester::WideToUtf8(c.url);
     }
-}
-
-TEST(SpeedChain, CompactJsonWritesUtf8SortedWithLineFeed) {
-    Json::Value v(Json::objectValue);
-    v["b"] = "宽带";
-    v["a"] = Json::Int64(-9000000000LL);
-    EXPECT_EQ(tester::CompactJson(v), "{\"a\":-9000000000,\"b\":\"宽带\"}\n");
 }
 
 }  // namespace

@@ -181,6 +181,28 @@ class ChainTest(unittest.TestCase):
         for key in ("isStandards", "rate_avg", "rate_top", "upRateTop", "upRateAvg"):
             self.assertIn(key, verdict)
 
+    def test_truncated_and_stalled_downloads_keep_their_bytes(self):
+        seconds = 8  # longer than the 6 s receive time-out
+        nodes = [
+            {"id": "cut", "url": "{nodes}/download/cut?size=300000&length=600000&chunk=65536",
+             "thread": "1"},
+            {"id": "stall", "thread": "1", "url": "{nodes}/download/stall?size=endless&mode=close"
+                                                   "&chunk=65536&stall_after=200000&stall_ms=30000"},
+            {"id": "late", "url": "{nodes}/download/late?size=100000&delay_ms=2500", "thread": "1"},
+        ]
+        _, server, outcome = self.run_chain(
+            "download_faults",
+            {"getTestSpeedNode": {"testSpeedTimes": str(seconds), "nodes": nodes}}, 7, 8)
+        self.assertEqual([e["code"] for e in self.events(outcome, 8)], [8] * (seconds - 1) + [1])
+        downloads = json.loads(urllib.request.urlopen(
+            f"http://127.0.0.1:{server.port}/testnode/_downloads", timeout=10).read())
+        sent = {d["label"]: d["sent"] for d in downloads}
+        totals = {c["nodeId"]: c["totals"][-1] for c in outcome["connections"]}
+        self.assertEqual(totals, {"cut": 300000, "stall": 200000, "late": 100000})
+        self.assertEqual(sent, totals)
+        late = next(c for c in outcome["connections"] if c["nodeId"] == "late")
+        self.assertEqual(late["totals"][:2], [0, 0])  # nothing before the reply came
+
     def test_busy_answers_wait_and_send_again(self):
         busy = {"result": "Err_SystemIsBusy", "testSpeedWaitTimes": 2}
         _, server, outcome = self.run_chain(

@@ -11,6 +11,7 @@
 #include <shellapi.h>
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 
 #include "ModuleRunner.h"
@@ -54,9 +55,10 @@ public:
         Json::Value event(Json::objectValue);
         event["id"] = id;
         event["code"] = code;
-        event["ms"] = static_cast<Json::Int64>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                   std::chrono::steady_clock::now() - began_)
-                                                   .count());
+        event["ms"] =
+            static_cast<Json::Int64>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                         std::chrono::steady_clock::now() - began_)
+                                         .count());
         if (id == MODULE_DOWNLOAD_TEST) {
             event["steps"] = static_cast<CDownloadTestSpeed*>(module)->GetStepsDone();
         }
@@ -195,6 +197,15 @@ private:
             verdict["upRateTop"] = v.upRateTop;
             verdict["upRateAvg"] = v.upRateAvg;
             out_["verdict"] = verdict;
+        }
+        FILETIME created, exited, kernel, user;
+        if (::GetProcessTimes(::GetCurrentProcess(), &created, &exited, &kernel, &user)) {
+            auto ms = [](const FILETIME& t) {
+                return static_cast<Json::Int64>(
+                    ((static_cast<std::uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime) /
+                    10000);
+            };
+            out_["cpuMs"] = ms(kernel) + ms(user);
         }
         std::string text = tester::CompactJson(out_);
         text.pop_back();  // Finish adds the line feed

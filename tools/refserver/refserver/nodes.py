@@ -81,8 +81,8 @@ def _stream(total, piece, rate, stall_after, stall_ms):
 
 class _Counted:
     """A download's pieces, counting the bytes the server has handed to the
-    socket: a piece counts once the next one is asked for (the previous
-    write returned) or the stream ends."""
+    socket: a piece counts once the server asks for the next one (its write
+    returned) or the stream ends."""
 
     def __init__(self, pieces, entry, lock):
         self._pieces = pieces
@@ -90,15 +90,12 @@ class _Counted:
         self._lock = lock
 
     def __iter__(self):
-        pending = 0
         try:
             for piece in self._pieces:
-                with self._lock:
-                    self._entry["sent"] += pending
-                pending = len(piece)
                 yield piece
+                with self._lock:
+                    self._entry["sent"] += len(piece)
             with self._lock:
-                self._entry["sent"] += pending
                 self._entry["complete"] = True
         finally:
             with self._lock:

@@ -62,3 +62,19 @@ std::wstring HostOfUrl(const std::wstring& url) {
 }
 
 }  // namespace tester
+
+namespace tester {
+
+std::wstring LatencyProgressText(int percent) {
+    return L"正在测试网络延时及网络稳定性..." + std::to_wstring(percent) + L"%";
+}
+
+std::wstring InstantSpeedText(std::int64_t bytes) {
+    return std::to_wstring(bytes / 1024) + L" KB/秒";
+}
+
+int DownloadPercent(int stepsDone, int duration) {
+    return duration > 0 ? stepsDone * 100 / duration : 0;
+}
+
+}  // namespace tester

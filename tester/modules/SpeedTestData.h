@@ -101,3 +101,15 @@ namespace tester {
 std::wstring HostOfUrl(const std::wstring& url);
 
 }  // namespace tester
+
+namespace tester {
+
+// What the window shows while the chain measures: the latency test's
+// progress ("正在测试网络延时及网络稳定性...%d%%"), the download test's
+// instant speed ("%d KB/秒" of bytes ÷ 1024) and its percentage (steps done ×
+// 100 ÷ duration; 0 without a duration).
+std::wstring LatencyProgressText(int percent);
+std::wstring InstantSpeedText(std::int64_t bytes);
+int DownloadPercent(int stepsDone, int duration);
+
+}  // namespace tester

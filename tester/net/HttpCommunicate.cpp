@@ -574,7 +574,14 @@ int CHttpCommunicate::StepRead() {
     DWORD available = 0;
     BOOL ok = api_.useWinHttp ? api_.WinHttpQueryDataAvailable(request_, &available)
                               : api_.InternetQueryDataAvailable(request_, &available, 0, 0);
-    DWORD want = (!ok || available == 0) ? 1 : std::min<DWORD>(available, kReadBufferSize);
+    if (!ok) {
+        // A connection that broke or stalled past the receive time-out ends
+        // the body here: Wine's WinHTTP leaves its read buffer corrupt after
+        // a failed receive, and a read after it faults.
+        lastError_ = ::GetLastError();
+        return HTTP_STEP_FINISH;
+    }
+    DWORD want = available == 0 ? 1 : std::min<DWORD>(available, kReadBufferSize);
     DWORD got = 0;
     ok = api_.useWinHttp ? api_.WinHttpReadData(request_, readBuffer_.Data(), want, &got)
                          : api_.InternetReadFile(request_, readBuffer_.Data(), want, &got);

@@ -357,6 +357,15 @@ TEST(SpeedChain, BusyCountdown) {
         L"<f 2><c #305c75>测试服务器处于繁忙状态,请等待<c #fc6904>9</c>秒后开始自动测试。</c></f>");
 }
 
+TEST(SpeedChain, WindowTexts) {
+    EXPECT_EQ(tester::LatencyProgressText(100), L"正在测试网络延时及网络稳定性...100%");
+    EXPECT_EQ(tester::InstantSpeedText(1536 * 1024), L"1536 KB/秒");
+    EXPECT_EQ(tester::InstantSpeedText(1023), L"0 KB/秒");
+    EXPECT_EQ(tester::DownloadPercent(3, 10), 30);
+    EXPECT_EQ(tester::DownloadPercent(10, 10), 100);
+    EXPECT_EQ(tester::DownloadPercent(1, 0), 0);
+}
+
 TEST(SpeedChain, PingTargetsAreHostsOfUrls) {
     struct Case {
         const wchar_t* url;

@@ -3,6 +3,7 @@
 // its own. The module manager owns the modules.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -103,7 +104,9 @@ protected:
 
 private:
     std::wstring result_;
-    int resultCode_ = RESULT_NONE;
+    // Thread-driven modules set it on their worker threads while the window
+    // reads it.
+    std::atomic<int> resultCode_{RESULT_NONE};
     std::wstring resultDesc_;
     CModuleManager* manager_ = nullptr;
 };

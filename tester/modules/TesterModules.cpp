@@ -14,6 +14,9 @@
 #include "modules/NetworkConnection.h"
 #include "modules/SpeedBackground.h"
 #include "modules/SystemProbes.h"
+#include "modules/SaveHttpSpeedTestResult.h"
+#include "modules/TesterModuleServices.h"
+#include "modules/WebsiteTestSpeed.h"
 
 std::unique_ptr<IModule> CreateTesterModule(int id) {
     switch (id) {
@@ -34,6 +37,10 @@ std::unique_ptr<IModule> CreateTesterModule(int id) {
             return std::make_unique<CLanScan>();
         case MODULE_NETWORK_CONNECTION:
             return std::make_unique<CNetworkConnection>();
+        case MODULE_SAVE_HTTP_RESULT:
+            return std::make_unique<CSaveHttpSpeedTestResult>(TesterModuleServices());
+        case MODULE_WEBSITE_TEST:
+            return std::make_unique<CWebsiteTestSpeed>(TesterModuleServices());
         default:
             return CreateModule(id);
     }

@@ -303,6 +303,11 @@ int CHttpCommunicate::RunStep(int step) {
     // Step 8 ending the exchange at once (no body) is its failure path.
     if (next == step + 1) {
         ReportProgress(step);
+        if (step == HTTP_STEP_PREPARE_BODY && completeAfterHeaders_) {
+            std::lock_guard<std::mutex> lock(progressMutex_);
+            download_.Finish(TickNow());
+            return HTTP_STEP_COMPLETED;
+        }
     }
     return next;
 }

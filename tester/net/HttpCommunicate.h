@@ -127,6 +127,9 @@ public:
     // Settings; valid only before the request is handed to a manager.
     void SetPreferWinInet(bool prefer) { preferWinInet_ = prefer; }
     void SetDiscardBody(bool discard) { discardBody_ = discard; }
+    // Completes the request as soon as its response headers and length are
+    // read (step 8), without reading the body: OnHttpCompleted, not a stop.
+    void SetCompleteAfterHeaders(bool complete) { completeAfterHeaders_ = complete; }
     void SetObserver(IHttpObserver* observer, int tag) {
         observer_ = observer;
         tag_ = tag;
@@ -223,6 +226,7 @@ private:
     IHttpObserver* observer_ = nullptr;
     std::wstring userAgent_;
     bool discardBody_ = false;
+    bool completeAfterHeaders_ = false;
     ProxySettings proxy_;
     CMemBuffer requestBody_{CMemBuffer::kDefaultCapacity};
     std::uint32_t bodyLength_ = 0;

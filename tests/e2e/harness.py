@@ -34,6 +34,7 @@ _FALLBACK = {
     "ENVRUNNER": "tests/tester/EnvReportRunner.exe",
     "AUTHRUNNER": "tests/tester/AuthRunner.exe",
     "CHAINRUNNER": "tests/tester/ChainRunner.exe",
+    "WEBRUNNER": "tests/tester/WebsiteTestRunner.exe",
     "UPDATE": "updater/update.exe",
     "FILELOCKER": "tests/updater/FileLocker.exe",
 }

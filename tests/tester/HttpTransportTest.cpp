@@ -155,6 +155,34 @@ TEST_P(Transport, StepsAreReportedOnceEachAndZeroLengthSkipsTheBody) {
     EXPECT_EQ(e.steps, (std::vector<int>{1, 2, 3, 4, 6, 7}));
 }
 
+TEST_P(Transport, CompleteAfterHeadersEndsAsACompletionWithoutTheBody) {
+    auto cut = [](CHttpCommunicate& r) {
+        r.SetDiscardBody(true);
+        r.SetCompleteAfterHeaders(true);
+    };
+    LoopbackServer server(Reply("HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nbody"));
+    Outcome o = Run(server, L"GET", cut);
+    EXPECT_EQ(o.end, 12);
+    EXPECT_EQ(o.steps, (std::vector<int>{1, 2, 3, 4, 6, 7, 8}));
+    EXPECT_EQ(o.bytesReceived, 0u);
+
+    LoopbackServer failing(Reply("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n"));
+    EXPECT_EQ(Run(failing, L"GET", cut).end, 14);
+
+    // A body that never comes does not hold the request (WinINet under Wine
+    // drains a body when its handle closes, so WinHTTP only).
+    if (!PreferWinInet()) {
+        LoopbackServer stalling([](SOCKET s, const RecordedRequest&, LoopbackServer& self) {
+            LoopbackServer::Send(s, "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\nab");
+            self.Hold(s);
+        });
+        DWORD begin = ::GetTickCount();
+        Outcome st = Run(stalling, L"GET", cut);
+        EXPECT_EQ(st.end, 12);
+        EXPECT_LT(::GetTickCount() - begin, 3000u);
+    }
+}
+
 TEST_P(Transport, ResponseHeadersFollowTheSplittingRules) {
     LoopbackServer server(
         Reply("HTTP/1.1 200 OK\r\nContent-Length: 2\r\nDate: Sat, 12 Dec 2026 10:00:00 GMT\r\n"

@@ -2,9 +2,13 @@
 
 #include "app/Log.h"
 #include "modules/GetAllTestSpeedNodes.h"
+#include "modules/HttpTimingTransport.h"
 #include "modules/ModuleManager.h"
 
+CAllNodesTestSpeed::CAllNodesTestSpeed() : engine_(CreateHttpTimingTransport()) {}
+
 CAllNodesTestSpeed::~CAllNodesTestSpeed() {
+    engine_.Stop();
     ping_.Stop();
 }
 
@@ -22,6 +26,7 @@ std::wstring CAllNodesTestSpeed::GetRequestUrl() {
     if (!nodes) {
         return std::wstring();
     }
+    engine_.Stop();
     ping_.Stop();
     successorTaken_ = false;
     SetResultCode(RESULT_IN_PROGRESS);
@@ -61,12 +66,39 @@ void CAllNodesTestSpeed::StartPing(const std::vector<tester::CandidateNode>& can
 
 void CAllNodesTestSpeed::StartTcpDelay(const std::vector<tester::CandidateNode>& candidates) {
     pingForm_ = false;
-    // The website timing engine is not part of this build yet: the form
-    // ends at once without timings, so the chain goes on to module 7 with
-    // an empty "tcpDelayResults".
-    LogInfoTo(L"AllNodesTestSpeed", L"TCP-delay form: %d candidates, no timing engine",
-              static_cast<int>(candidates.size()));
-    ReportProgress(100);
+    engine_.SetNotify(this);
+    engine_.ClearTargets();
+    for (const auto& candidate : candidates) {
+        engine_.AddTarget(candidate.serverIp);
+    }
+    if (!engine_.Start()) {
+        ReportProgress(100);  // no candidate: nothing to time
+    }
+}
+
+int CAllNodesTestSpeed::OnTestProgress(const HttpTimingRecord& record, const std::wstring&) {
+    if (record.status != TIMING_FINISHED) {
+        return 1;
+    }
+    int count = engine_.GetTargetCount();
+    int done = engine_.GetFinishedCount();
+    if (done >= count) {
+        std::vector<tester::TcpDelaySample> results;
+        for (int i = 0; i < count; ++i) {
+            HttpTimingRecord r = engine_.GetResult(i);
+            tester::TcpDelaySample sample;
+            sample.address = engine_.GetTarget(i);
+            sample.responseTime = r.responseTime;
+            sample.domainResolution = r.resolveTime;
+            sample.connectionElapsedTime = r.connectTime;
+            sample.firstPackElapsedTime = r.firstPacketTime;
+            results.push_back(sample);
+        }
+        std::lock_guard<std::mutex> guard(lock_);
+        tcpResults_ = std::move(results);
+    }
+    ReportProgress(count > 0 ? done * 100 / count : 100);
+    return 1;
 }
 
 void CAllNodesTestSpeed::OnPingDone() {
@@ -89,12 +121,16 @@ void CAllNodesTestSpeed::ReportProgress(int percent) {
 }
 
 int CAllNodesTestSpeed::GetProgressPercent() const {
-    return GetResultCode() == RESULT_OK ? 100 : 0;
+    if (pingForm_ || GetResultCode() == RESULT_OK) {
+        return GetResultCode() == RESULT_OK ? 100 : 0;
+    }
+    int count = engine_.GetTargetCount();
+    return count > 0 ? engine_.GetFinishedCount() * 100 / count : 0;
 }
 
 int CAllNodesTestSpeed::GetResultCount() const {
     std::lock_guard<std::mutex> guard(lock_);
-    return static_cast<int>(pingForm_ ? pingResults_.size() : tcpResults_.size());
+    return pingForm_ ? static_cast<int>(pingResults_.size()) : engine_.GetFinishedCount();
 }
 
 std::vector<tester::PingSample> CAllNodesTestSpeed::GetPingResults() const {

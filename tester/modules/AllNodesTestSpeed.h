@@ -1,20 +1,22 @@
 // Module 18: latency test of every candidate node, in the form module 6's
 // rule asks for. The ping form sends one ICMP echo to every candidate at
 // once (CTestPingTime). The TCP-delay form times one HTTP request per
-// candidate with the website timing engine; it enters through
-// StartTcpDelay, the one place that engine plugs in.
+// candidate, all at once, with the website timing engine (cut after the
+// headers, 10 s limit), and posts an event per finished candidate.
 #pragma once
 
 #include <atomic>
 #include <mutex>
 #include <vector>
 
+#include "modules/HttpTestSpeed.h"
 #include "modules/Module.h"
 #include "modules/SpeedTestData.h"
 #include "modules/TestPingTime.h"
 
-class CAllNodesTestSpeed : public IThreadModule {
+class CAllNodesTestSpeed : public IThreadModule, private IHttpSpeedTestNotify {
 public:
+    CAllNodesTestSpeed();
     ~CAllNodesTestSpeed() override;
 
     int GetModuleId() const override { return MODULE_ALL_NODES_TEST; }
@@ -36,9 +38,12 @@ private:
     void StartPing(const std::vector<tester::CandidateNode>& candidates);
     void StartTcpDelay(const std::vector<tester::CandidateNode>& candidates);
     void OnPingDone();
+    // The timing engine's announcement (a candidate started or finished).
+    int OnTestProgress(const HttpTimingRecord& record, const std::wstring& target) override;
     // Sets the code (1 at 100 %, else 8) and posts the event.
     void ReportProgress(int percent);
 
+    CHttpTestSpeed engine_;
     CTestPingTime ping_;
     std::atomic<bool> pingForm_{true};
     mutable std::mutex lock_;

@@ -78,6 +78,34 @@ class ChainTest(unittest.TestCase):
         self.assertEqual([r["ping"] for r in doc["pingResults"]],
                          [p["echoMs"] for p in outcome["ping"]])
 
+    def test_tcp_delay_chain_times_each_candidate(self):
+        nodes = [
+            {"serverIp": "{nodes}/probe/1", "id": "A"},
+            {"serverIp": "{nodes}/probe/1", "id": "B"},  # the same address again
+            {"serverIp": "{nodes}/probe/3?drop=1", "id": "C"},  # closes without a reply
+        ]
+        _, server, outcome = self.run_chain(
+            "tcpdelay", {"getAllTestSpeedNode": {"rule": "TCPDELAY", "nodes": nodes}}, 6, 7)
+        self.assertEqual(sorted(e["code"] for e in self.events(outcome, 18)), [1, 8, 8])
+        self.assertEqual(self.events(outcome, 18)[-1]["code"], 1)
+        self.assertFalse(outcome["pingForm"])
+        self.assertEqual(outcome["successors"], [18, 7])
+        requests = self.sent(server, "getTestSpeedNode")
+        self.assertEqual(len(requests), 1)
+        doc = json.loads(requests[0]["form"]["jsonStr"][0])
+        self.assertEqual(doc["rule"], "TCPDELAY")
+        results = doc["tcpDelayResults"]
+        self.assertEqual([r["nodeId"] for r in results], ["A", "B", "C"])
+        keys = {"nodeId", "responseTime", "domainResolution", "connectionElapsedTime",
+                "firstPackElapsedTime"}
+        for r in results:
+            self.assertEqual(set(r), keys)
+        for r in results[:2]:
+            self.assertLess(r["responseTime"], 5000, r)
+            self.assertEqual(r["responseTime"], r["domainResolution"]
+                             + r["connectionElapsedTime"] + r["firstPackElapsedTime"], r)
+        self.assertEqual(results[2]["responseTime"], 999999)
+
     def test_empty_candidate_list_finishes_at_once(self):
         _, server, outcome = self.run_chain(
             "ping_empty", {"getAllTestSpeedNode": {"rule": "PING", "nodes": []}}, 6, 7)

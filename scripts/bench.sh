@@ -15,6 +15,10 @@
 # network): for each answer time T in BENCH_LAN_DELAYS (default "500 1000
 # 3000" ms), BENCH_LAN_RUNS runs (default 3); the JSON lines are written to
 # build/bench/lan_scan.txt. BENCH_TRANSPORT=0 skips the transport runs.
+#
+# Then the download test's accuracy (bench/download_accuracy.py, ChainRunner
+# against rate-limited loopback nodes), written to
+# build/bench/download_accuracy.txt; BENCH_DOWNLOAD=0 skips it.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
@@ -139,3 +143,10 @@ for delay in ${BENCH_LAN_DELAYS:-500 1000 3000}; do
     </dev/null 2>>"$out_dir/lan_scan.log" | tr -d '\r' | grep '^{' >>"$lan_table" || true
 done
 cat "$lan_table"
+
+# The download test's accuracy against rate-limited loopback nodes
+# (bench/download_accuracy.py; BENCH_DOWNLOAD=0 skips it).
+if [[ "${BENCH_DOWNLOAD:-1}" == 1 ]]; then
+  NORVIX_WINDOWS_BUILD="$root/$build_dir" BENCH_CONNECTIONS="$connections" \
+    python3 bench/download_accuracy.py || echo "bench: download accuracy failed" >&2
+fi

@@ -1,12 +1,56 @@
-// Module 8: download throughput test.
-// Its work is added with that feature; the class exists now so that the
-// module manager can create every id.
+// Module 8: the download throughput test. Opens every connection of every
+// download node at once, and once a second (paced against start + k seconds)
+// records what each connection received and what the rest of the PC
+// received and sent (module 14). A connection that ends reports its final
+// byte count through the observer, so nothing it received is lost.
 #pragma once
 
-#include "modules/Module.h"
+#include <windows.h>
 
-class CDownloadTestSpeed : public IThreadModule {
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "base/ThreadRun.h"
+#include "modules/DownloadMeter.h"
+#include "modules/Module.h"
+#include "net/HttpCommunicate.h"
+
+class CSpeedBackground;
+
+class CDownloadTestSpeed : public IThreadModule, public CThreadRun, public Utils::IHttpObserver {
 public:
-    int GetModuleId() const override { return 8; }
+    ~CDownloadTestSpeed() override;
+
+    int GetModuleId() const override { return MODULE_DOWNLOAD_TEST; }
+    // Module 9, handed out once per run: a queued progress event that
+    // arrives after the final one cannot submit the result twice.
     int GetNextModuleId() const override;
+    // Stops an earlier run, opens the connections and starts the steps.
+    std::wstring GetRequestUrl() override;
+
+    // All steps on the worker thread, paced by deadlines.
+    void Step() override;
+
+    int OnHttpFailed(Utils::CHttpCommunicate* request, int tag) override;
+    int OnHttpCompleted(Utils::CHttpCommunicate* request, int tag) override;
+
+    int GetDuration() const { return duration_.load(); }
+    int GetStepsDone() const { return meter_.StepsDone(); }
+    std::int64_t GetInstantBytes() const { return meter_.InstantBytes(); }
+    const tester::CDownloadMeter& GetMeter() const { return meter_; }
+
+private:
+    void StopRun();
+    void RecordFinal(Utils::CHttpCommunicate* request, int tag);
+
+    Utils::CHttpManager http_;
+    tester::CDownloadMeter meter_;
+    std::vector<Utils::CHttpCommunicate*> requests_;
+    // Final byte count of each connection once it has ended (-1 before).
+    std::unique_ptr<std::atomic<std::int64_t>[]> finals_;
+    std::atomic<int> duration_{0};
+    CSpeedBackground* background_ = nullptr;
+    mutable std::atomic<bool> successorTaken_{false};
 };

@@ -1,9 +1,7 @@
 #include "modules/ModuleFactory.h"
 
-#include "modules/AllNodesTestSpeed.h"
 #include "modules/Authentication.h"
 #include "modules/DefaultWebsites.h"
-#include "modules/DownloadTestSpeed.h"
 #include "modules/EnvironmentReport.h"
 #include "modules/GetAllTestSpeedNodes.h"
 #include "modules/GetSpeedTestNodes.h"
@@ -17,13 +15,19 @@
 
 namespace {
 
-// Modules 14, 15 and 16 watch the system through Windows interfaces; the
-// program's own factory (CreateTesterModule) makes the real ones. Elsewhere
-// the id exists with its kind and successor, and does nothing.
+// Modules 8, 14, 15, 16 and 18 work through Windows interfaces (downloads,
+// ICMP, counters); the program's own factory (CreateTesterModule) makes the
+// real ones. Elsewhere the id exists with its kind and successor, and does
+// nothing.
 class CPlatformThreadModule : public IThreadModule {
 public:
     explicit CPlatformThreadModule(int id) : id_(id) {}
     int GetModuleId() const override { return id_; }
+    int GetNextModuleId() const override {
+        return id_ == MODULE_DOWNLOAD_TEST    ? MODULE_POST_RESULT
+               : id_ == MODULE_ALL_NODES_TEST ? MODULE_SPEED_TEST_NODES
+                                              : MODULE_NONE;
+    }
 
 private:
     int id_;
@@ -43,8 +47,6 @@ std::unique_ptr<IModule> CreateModule(int id) {
             return std::make_unique<CGetAllTestSpeedNodes>();
         case 7:
             return std::make_unique<CGetSpeedTestNodes>();
-        case 8:
-            return std::make_unique<CDownloadTestSpeed>();
         case 9:
             return std::make_unique<CPostSpeedTestResult>();
         case 10:
@@ -55,14 +57,14 @@ std::unique_ptr<IModule> CreateModule(int id) {
             return std::make_unique<CSaveHttpSpeedTestResult>();
         case 13:
             return std::make_unique<CHttpTestSpeedLevel>();
+        case 8:
         case 14:
         case 15:
         case 16:
+        case 18:
             return std::make_unique<CPlatformThreadModule>(id);
         case 17:
             return std::make_unique<CModServerBusy>();
-        case 18:
-            return std::make_unique<CAllNodesTestSpeed>();
         case 19:
             return std::make_unique<CWebsiteTestSpeed>();
         default:

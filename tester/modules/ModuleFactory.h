@@ -1,5 +1,5 @@
 // The module of each id, 1-19; ids 3 and 4 (and any other) have none.
-// Modules 14-16 are placeholders here; TarvoTest creates its modules through
+// Modules 8, 14-16 and 18 are placeholders here; TarvoTest creates its modules through
 // CreateTesterModule (modules/TesterModules.h), which supplies the real ones.
 #pragma once
 

@@ -33,6 +33,7 @@ _FALLBACK = {
     "CRASHPROBE": "tests/tester/CrashProbe.exe",
     "ENVRUNNER": "tests/tester/EnvReportRunner.exe",
     "AUTHRUNNER": "tests/tester/AuthRunner.exe",
+    "CHAINRUNNER": "tests/tester/ChainRunner.exe",
     "WEBRUNNER": "tests/tester/WebsiteTestRunner.exe",
     "UPDATE": "updater/update.exe",
     "UPDATE_KEYED": "updater/keyed/update.exe",

@@ -10,6 +10,7 @@ import socket
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 import xml.etree.ElementTree as ET
 from pathlib import Path
@@ -461,6 +462,29 @@ class DownloadTest(ServerFixture):
         with self.assertRaises(http.client.IncompleteRead) as caught:
             response.read()
         self.assertEqual(caught.exception.partial, pattern_bytes(0, 1000))
+
+    def test_bytes_sent_are_counted_per_download(self):
+        _, response = self.get("/testnode/download/a?size=300000&chunk=65536")
+        self.assertEqual(len(response.read()), 300000)
+        conn, response = self.get("/testnode/download/b?size=endless&mode=close&chunk=65536")
+        got = response.read(1 << 20)
+        response.close()
+        conn.close()
+        deadline = time.monotonic() + 5
+        while time.monotonic() < deadline:
+            _, listing = self.get("/testnode/_downloads")
+            downloads = json.loads(listing.read())
+            if all(d["finished"] for d in downloads):
+                break
+            time.sleep(0.05)
+        self.assertEqual([d["label"] for d in downloads], ["a", "b"])
+        self.assertEqual(downloads[0]["sent"], 300000)
+        self.assertTrue(downloads[0]["complete"])
+        self.assertFalse(downloads[1]["complete"])
+        self.assertTrue(downloads[1]["finished"])
+        # What the client read, plus at most what the socket buffers held.
+        self.assertGreaterEqual(downloads[1]["sent"], len(got))
+        self.assertLess(downloads[1]["sent"], len(got) + (16 << 20))
 
     def test_endless_until_the_client_closes(self):
         for mode in ("chunked", "close"):

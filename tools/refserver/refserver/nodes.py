@@ -2,6 +2,7 @@
 small web sites for the website timing, and answers with a chosen status."""
 
 import struct
+import threading
 import time
 import zlib
 from urllib.parse import quote
@@ -78,20 +79,57 @@ def _stream(total, piece, rate, stall_after, stall_ms):
         sent += n
 
 
+class _Counted:
+    """A download's pieces, counting the bytes the server has handed to the
+    socket: a piece counts once the server asks for the next one (its write
+    returned) or the stream ends."""
+
+    def __init__(self, pieces, entry, lock):
+        self._pieces = pieces
+        self._entry = entry
+        self._lock = lock
+
+    def __iter__(self):
+        try:
+            for piece in self._pieces:
+                yield piece
+                with self._lock:
+                    self._entry["sent"] += len(piece)
+            with self._lock:
+                self._entry["complete"] = True
+        finally:
+            with self._lock:
+                self._entry["finished"] = True
+
+
 class TestNodeService(Service):
     """Everything under /testnode/; see the README for the URL scheme."""
     name = "testnode"
     prefix = "/testnode/"
 
+    def __init__(self, scenario=None):
+        super().__init__(scenario)
+        self._lock = threading.Lock()
+        self._downloads = []
+
+    def downloads(self):
+        """One entry per download asked for, in arrival order: its label,
+        query, the bytes handed to the socket, whether the stream ended
+        (`complete`) and whether it is over either way (`finished`)."""
+        with self._lock:
+            return [dict(d) for d in self._downloads]
+
     def handle(self, request):
         parts = request.path[len(self.prefix):].split("/")
         kind = parts[0]
         query = request.query
+        if kind == "_downloads":
+            return Response.json(self.downloads())
         try:
             delay_ms = _int_param(query, "delay_ms", 0)
             drop = query.get("drop", ["0"])[0] not in ("", "0")
             if kind == "download":
-                response = self._download(request, query)
+                response = self._download(request, query, "/".join(parts[1:]))
             elif kind == "status" and len(parts) >= 2:
                 response = self._status(parts[1], query)
             elif kind == "probe":
@@ -108,7 +146,7 @@ class TestNodeService(Service):
         response.drop = drop
         return response
 
-    def _download(self, request, query):
+    def _download(self, request, query, label):
         size_text = query.get("size", [""])[0].strip()
         endless = size_text in ("endless", "inf", "-1")
         size = None if endless else _int_param(query, "size", 10 << 20)
@@ -127,7 +165,11 @@ class TestNodeService(Service):
             chunk = max(1, min(chunk, rate // 20))
         headers = [("Content-Type", "application/octet-stream"),
                    ("Cache-Control", "no-store")]
-        stream = _stream(size, chunk, rate, stall_after, stall_ms)
+        with self._lock:
+            entry = {"seq": len(self._downloads) + 1, "label": label, "query": request.raw_query,
+                     "sent": 0, "complete": False, "finished": False}
+            self._downloads.append(entry)
+        stream = _Counted(_stream(size, chunk, rate, stall_after, stall_ms), entry, self._lock)
         if mode == "chunked":
             return Response(headers=headers, stream=stream, chunked=True)
         if mode == "close":

@@ -250,6 +250,26 @@ class ChainTest(unittest.TestCase):
         self.assertTrue(outcome["busy"][-1]["gaveUp"])
         self.assertEqual(len(outcome["ticks"]), 3)
 
+    def test_whole_measurement_to_the_verdict_with_either_rule_and_a_busy_server(self):
+        busy = {"result": "Err_SystemIsBusy", "testSpeedWaitTimes": 1}
+        for rule in ("PING", "TCPDELAY"):
+            with self.subTest(rule):
+                _, server, outcome = self.run_chain(f"whole_{rule.lower()}", {
+                    "getAllTestSpeedNode": {"rule": rule},
+                    "getTestSpeedNode": [busy, {"result": "OK", "testSpeedTimes": 3}],
+                }, 6, 9)
+                self.assertEqual(outcome["successors"], [18, 7, 8, 9])
+                self.assertEqual(outcome["pingForm"], rule == "PING")
+                self.assertEqual([w["count"] for w in outcome["busy"]], [1])
+                for command, times in (("getAllTestSpeedNode", 1), ("getTestSpeedNode", 2),
+                                       ("saveTestSpeed", 1)):
+                    self.assertEqual(len(self.sent(server, command)), times, command)
+                self.assertEqual(len(outcome["steps"]), 3)
+                self.assertGreater(outcome["steps"][-1]["total"], 0)
+                verdict = outcome["verdict"]
+                self.assertEqual(verdict["code"], 1, verdict)
+                self.assertNotEqual(verdict["resultId"], "", verdict)
+
 
 if __name__ == "__main__":
     unittest.main()

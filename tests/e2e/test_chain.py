@@ -270,6 +270,14 @@ class ChainTest(unittest.TestCase):
                 self.assertEqual(verdict["code"], 1, verdict)
                 self.assertNotEqual(verdict["resultId"], "", verdict)
 
+    def test_product_standard_rates_are_read(self):
+        products = [{"desc": "下行 100M", "name": "光宽带100M"}, {"desc": "50M", "name": "B"}]
+        _, server, outcome = self.run_chain(
+            "products", {"getProductStandardRate": {"productList": products}}, 10, 10)
+        self.assertEqual(outcome["productsCode"], 1)
+        self.assertEqual(outcome["products"], products)
+        self.assertEqual(len(self.sent(server, "getProductStandardRate")), 1)
+
 
 if __name__ == "__main__":
     unittest.main()

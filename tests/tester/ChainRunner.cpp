@@ -23,6 +23,7 @@
 #include "modules/JsonText.h"
 #include "modules/ModServerBusy.h"
 #include "modules/PostSpeedTestResult.h"
+#include "modules/ProductStandardRate.h"
 #include "modules/ServerApi.h"
 
 namespace {
@@ -197,6 +198,15 @@ private:
             verdict["upRateTop"] = v.upRateTop;
             verdict["upRateAvg"] = v.upRateAvg;
             out_["verdict"] = verdict;
+        }
+        if (auto* rates = modules_.FindModuleAs<CProductStandardRate>(MODULE_STANDARD_RATE)) {
+            out_["productsCode"] = rates->GetResultCode();
+            for (const auto& [desc, name] : rates->GetProducts()) {
+                Json::Value item(Json::objectValue);
+                item["desc"] = Utf8(desc);
+                item["name"] = Utf8(name);
+                out_["products"].append(item);
+            }
         }
         FILETIME created, exited, kernel, user;
         if (::GetProcessTimes(::GetCurrentProcess(), &created, &exited, &kernel, &user)) {

@@ -30,8 +30,10 @@ class CrashTest(unittest.TestCase):
         code = probe.wait(60)
         after = datetime.datetime.now()
         record = install.path("BugReport-record.txt")
-        # The reporter is started asynchronously; give it time to write.
-        h.wait_until(record.exists, 10)
+        # The reporter is started asynchronously; give it time to write (a
+        # first start of a program in the prefix takes seconds on a busy
+        # machine).
+        h.wait_until(record.exists, 30)
         lines = record.read_text("utf-8").splitlines() if record.exists() else []
         return code, lines, before, after
 

@@ -12,6 +12,7 @@ import harness as h
 
 ACCOUNT = "宽带测试01"
 RATE = 262144  # bytes per second per connection
+PROBE_DELAY_MS = 300
 
 
 def scenario(commands):
@@ -83,10 +84,11 @@ class ChainTest(unittest.TestCase):
             {"serverIp": "{nodes}/probe/1", "id": "A"},
             {"serverIp": "{nodes}/probe/1", "id": "B"},  # the same address again
             {"serverIp": "{nodes}/probe/3?drop=1", "id": "C"},  # closes without a reply
+            {"serverIp": f"{{nodes}}/probe/4?delay_ms={PROBE_DELAY_MS}", "id": "D"},
         ]
         _, server, outcome = self.run_chain(
             "tcpdelay", {"getAllTestSpeedNode": {"rule": "TCPDELAY", "nodes": nodes}}, 6, 7)
-        self.assertEqual(sorted(e["code"] for e in self.events(outcome, 18)), [1, 8, 8])
+        self.assertEqual(sorted(e["code"] for e in self.events(outcome, 18)), [1, 8, 8, 8])
         self.assertEqual(self.events(outcome, 18)[-1]["code"], 1)
         self.assertFalse(outcome["pingForm"])
         self.assertEqual(outcome["successors"], [18, 7])
@@ -95,16 +97,20 @@ class ChainTest(unittest.TestCase):
         doc = json.loads(requests[0]["form"]["jsonStr"][0])
         self.assertEqual(doc["rule"], "TCPDELAY")
         results = doc["tcpDelayResults"]
-        self.assertEqual([r["nodeId"] for r in results], ["A", "B", "C"])
+        self.assertEqual([r["nodeId"] for r in results], ["A", "B", "C", "D"])
         keys = {"nodeId", "responseTime", "domainResolution", "connectionElapsedTime",
                 "firstPackElapsedTime"}
         for r in results:
             self.assertEqual(set(r), keys)
-        for r in results[:2]:
+        for r in results[:2] + results[3:]:
             self.assertLess(r["responseTime"], 5000, r)
             self.assertEqual(r["responseTime"], r["domainResolution"]
                              + r["connectionElapsedTime"] + r["firstPackElapsedTime"], r)
         self.assertEqual(results[2]["responseTime"], 999999)
+        # The node that answers after a known delay: its time is that delay
+        # and a little more (a loaded 2-core machine gets some slack).
+        self.assertGreaterEqual(results[3]["responseTime"], PROBE_DELAY_MS, results[3])
+        self.assertLess(results[3]["responseTime"], PROBE_DELAY_MS + 250, results[3])
 
     def test_empty_candidate_list_finishes_at_once(self):
         _, server, outcome = self.run_chain(

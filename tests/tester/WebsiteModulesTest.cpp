@@ -28,8 +28,8 @@ TEST(IsValidUrl, FollowsThePattern) {
         {L"www.example.com/", true},
         {L"ftp://files.example.org", true},
         {L"://www.example.com", true},
-        {L"192.168.1.1:8080", true},
-        {L"http://10.0.0.1:8080/a", true},
+        {L"192.0.2.1:8080", true},  // documentation addresses, text only
+        {L"http://198.51.100.7:8080/a", true},
         {L"user@mail.example.com", true},
         {L"localhost", false},
         {L"www.example.abcdefg", false},  // seven-letter top-level label

@@ -26,6 +26,11 @@ std::wstring CJOVSkinFiles::ImageKey(const std::wstring& name) const {
     return L"\\" + config_.skinDir + L"\\" + name;
 }
 
+std::wstring CJOVSkinFiles::EntryName(const std::wstring& name) const {
+    const std::wstring path = config_.skinDir.empty() ? name : config_.skinDir + L"\\" + name;
+    return ReplaceAll(path, L"\\", L"/");
+}
+
 std::wstring CJOVSkinFiles::FilePath(const std::wstring& name) const {
     switch (config_.source) {
         case SKIN_SOURCE_DIRECTORY:
@@ -115,9 +120,7 @@ std::wstring CJOVSkinFiles::ReadSkinText() {
         if (!OpenArchive()) {
             return {};
         }
-        const std::wstring wanted =
-            ReplaceAll(config_.skinDir + L"\\" + config_.skinFile, L"\\", L"/");
-        const int entry = FindEntryIgnoringCase(archive_, wanted);
+        const int entry = FindEntryIgnoringCase(archive_, EntryName(config_.skinFile));
         if (entry < 0 || archive_.ExtractToMemory(entry, bytes) != JOVZipResult::kOk) {
             return {};
         }
@@ -134,14 +137,13 @@ std::wstring CJOVSkinFiles::ReadSkinText() {
 
 bool CJOVSkinFiles::GetFile(const std::wstring& name, std::vector<unsigned char>& bytes) {
     bytes.clear();
-    const std::wstring key = ImageKey(name);
     switch (config_.source) {
         case SKIN_SOURCE_ARCHIVE_FILE: {
             if (!OpenArchive()) {
                 return false;
             }
             // The index holds "\" only, so a "/" in the name could never match.
-            const auto hit = index_.find(IndexKey(key.substr(1)));
+            const auto hit = index_.find(IndexKey(EntryName(name)));
             return hit != index_.end() &&
                    archive_.ExtractToMemory(hit->second, bytes) == JOVZipResult::kOk;
         }
@@ -149,8 +151,7 @@ bool CJOVSkinFiles::GetFile(const std::wstring& name, std::vector<unsigned char>
             if (!OpenArchive()) {
                 return false;
             }
-            const std::wstring wanted = ReplaceAll(key, L"\\", L"/").substr(1);
-            const int entry = FindEntryIgnoringCase(archive_, wanted);
+            const int entry = FindEntryIgnoringCase(archive_, EntryName(name));
             return entry >= 0 && archive_.ExtractToMemory(entry, bytes) == JOVZipResult::kOk;
         }
         case SKIN_SOURCE_DIRECTORY:

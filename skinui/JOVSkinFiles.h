@@ -25,6 +25,9 @@ struct JOVSkinConfig {
     int source = SKIN_SOURCE_DIRECTORY;
     std::wstring archiveFile;  // source 1: "Skin_Fast.dll"
     int resourceId = 0;        // source 2: 133
+    // Source 2: the resource type holding the archive. An empty skinDir
+    // means the skin's files lie at the archive's root.
+    std::wstring resourceType = L"SKINZIP";
 };
 
 class CJOVSkinFiles {
@@ -55,6 +58,8 @@ public:
 
     // Path rules, exposed for tests.
     std::wstring ImageKey(const std::wstring& name) const;        // "\" + skinDir + "\" + name
+    // Sources 1 and 2: the entry name of a skin file, "/" separated.
+    std::wstring EntryName(const std::wstring& name) const;
     std::wstring FilePath(const std::wstring& name) const;        // sources 0, 3, 4
     static std::wstring IndexKey(const std::wstring& entryName);  // "\" + lower-cased, "/" -> "\"
     // Index of the first entry whose name, "//" read as "/", equals `wanted`

@@ -53,9 +53,11 @@ bool CJOVSkinManager::LoadSkin(const JOVSkinConfig& config) {
     fonts_.clear();
     document_.Clear();
     const HINSTANCE instance = instance_;
+    const std::wstring type = config.resourceType;
     files_.Configure(config, programDirectory_,
-                     [instance](int id, std::vector<unsigned char>& bytes) {
-                         HRSRC info = ::FindResourceW(instance, MAKEINTRESOURCEW(id), L"SKINZIP");
+                     [instance, type](int id, std::vector<unsigned char>& bytes) {
+                         HRSRC info =
+                             ::FindResourceW(instance, MAKEINTRESOURCEW(id), type.c_str());
                          HGLOBAL loaded = info ? ::LoadResource(instance, info) : nullptr;
                          const void* data = loaded ? ::LockResource(loaded) : nullptr;
                          if (!data) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "JOVLayoutRules.h"
 #include "SkinText.h"
 #include "SkinValues.h"
 
@@ -63,7 +64,7 @@ std::vector<MarkupChar> ParseMarkup(std::wstring_view text, std::uint32_t color,
             }
         } else if (isColor) {
             colors.push_back(color);
-            color = ParseSkinColor(value, 0);
+            color = ParseMarkupColor(value);
         } else if (isFont) {
             fonts.push_back(font);
             font = std::max(LeadingInt(value), 0);

@@ -141,6 +141,17 @@ void CJOVWnd::AppendChild(CJOVWnd* child) {
     lastChild_ = child;
 }
 
+bool CJOVWnd::RemoveChild(CJOVWnd* child) {
+    if (!child || child->parent_ != this) {
+        return false;
+    }
+    (child->prevSibling_ ? child->prevSibling_->nextSibling_ : firstChild_) = child->nextSibling_;
+    (child->nextSibling_ ? child->nextSibling_->prevSibling_ : lastChild_) = child->prevSibling_;
+    child->parent_ = child->prevSibling_ = child->nextSibling_ = nullptr;
+    delete child;  // destroys its window and its children
+    return true;
+}
+
 bool CJOVWnd::RegisterWindowClass() {
     const wchar_t* className = GetWindowClassName();
     const HINSTANCE instance = skinui::SkinInstance();

@@ -79,6 +79,15 @@ public:
     CJOVWnd* FindChildByHandle(HWND wnd) const;
     // Takes ownership of `child` and appends it to the child list.
     void AppendChild(CJOVWnd* child);
+    // Unlinks `child`, destroys its window and deletes it; false when it is
+    // not a direct child.
+    bool RemoveChild(CJOVWnd* child);
+
+    // Two values the application keeps on any control.
+    void SetTag(std::uintptr_t tag) { tag_ = tag; }
+    std::uintptr_t GetTag() const { return tag_; }
+    void SetUserData(const std::wstring& data) { userData_ = data; }
+    const std::wstring& GetUserData() const { return userData_; }
 
     void SetTitle(const std::wstring& text);
     std::wstring GetText() const;
@@ -150,6 +159,8 @@ protected:
     int stateIndex_ = 0;
     CJOVFunctionControl* functionControl_ = nullptr;
     const CJOVControlFactory* factory_ = nullptr;
+    std::uintptr_t tag_ = 0;
+    std::wstring userData_;
     CJOVWnd* parent_ = nullptr;
     CJOVWnd* firstChild_ = nullptr;
     CJOVWnd* lastChild_ = nullptr;

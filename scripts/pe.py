@@ -26,6 +26,7 @@ class PeFile:
         self.is_64 = magic == 0x20B
         directories = optional + (112 if self.is_64 else 96)
         self.export_rva, self.export_size = struct.unpack_from("<II", data, directories)
+        self.resource_rva, self.resource_size = struct.unpack_from("<II", data, directories + 16)
         self.sections = []
         table = optional + optional_size
         for i in range(sections):
@@ -67,6 +68,38 @@ class PeFile:
         names = self._offset(names_rva)
         return [self._text(struct.unpack_from("<I", self.data, names + 4 * i)[0])
                 for i in range(count)]
+
+    def resources(self):
+        """{(type, name): bytes} from the resource table, the first language
+        of each; a type or name is a number or an upper-case text."""
+        if not self.resource_rva:
+            return {}
+        base = self._offset(self.resource_rva)
+        data = self.data
+
+        def entries(at):
+            named, numbered = struct.unpack_from("<HH", data, base + at + 12)
+            for i in range(named + numbered):
+                key, target = struct.unpack_from("<II", data, base + at + 16 + 8 * i)
+                if key & 0x80000000:
+                    (length,) = struct.unpack_from("<H", data, base + (key & 0x7FFFFFFF))
+                    start = base + (key & 0x7FFFFFFF) + 2
+                    key = data[start:start + 2 * length].decode("utf-16-le")
+                yield key, target
+
+        found = {}
+        for kind, types in entries(0):
+            for name, names in entries(types & 0x7FFFFFFF):
+                if not names & 0x80000000:
+                    continue
+                for _, leaf in entries(names & 0x7FFFFFFF):
+                    if leaf & 0x80000000:
+                        continue
+                    rva, size = struct.unpack_from("<II", data, base + leaf)
+                    at = self._offset(rva)
+                    found[(kind, name)] = data[at:at + size]
+                    break
+        return found
 
     def debug_link(self):
         """The file name of the separate debug information, or None."""

@@ -101,6 +101,12 @@ LRESULT CJOVButton::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
             CallBase(msg, wParam, lParam);
             Redraw();
             return TRUE;
+        case BM_GETCHECK:
+            // A toggle button reads like a check box to tools outside.
+            if (toggleable_) {
+                return selected_ ? BST_CHECKED : BST_UNCHECKED;
+            }
+            break;
         case WM_SETCURSOR:
             ::SetCursor(::LoadCursorW(nullptr, IDC_HAND));
             return TRUE;

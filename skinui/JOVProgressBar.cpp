@@ -6,6 +6,8 @@
 
 #include "win/Holders.h"
 
+#include <commctrl.h>
+
 namespace {
 
 // The value text: one line, centred vertically in the whole bar.
@@ -105,6 +107,23 @@ LRESULT CJOVProgressBar::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
             return 0;
         case WM_ERASEBKGND:
             return 1;
+        case PBM_GETPOS:
+            return GetPos();
+        case PBM_GETRANGE:
+            // The structure is filled only for a caller on this thread; a
+            // pointer sent from elsewhere may not point into this process.
+            if (lParam && ::InSendMessageEx(nullptr) == ISMEX_NOSEND) {
+                auto* range = reinterpret_cast<PBRANGE*>(lParam);
+                range->iLow = GetMinimum();
+                range->iHigh = GetMaximum();
+            }
+            return wParam ? GetMinimum() : GetMaximum();
+        case WM_SETTEXT: {
+            title_ = lParam ? reinterpret_cast<const wchar_t*>(lParam) : L"";
+            const LRESULT result = CallBase(msg, wParam, lParam);
+            ::InvalidateRect(hwnd_, nullptr, FALSE);
+            return result;
+        }
         case WM_TIMER:
             if (wParam == kAnimationTimer) {
                 OnAnimationTick();

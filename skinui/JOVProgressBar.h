@@ -1,6 +1,8 @@
 // A progress bar drawn from skin images: a background, a foreground revealed
 // (or stretched) up to the value, horizontal or vertical, animating towards a
 // new value in steps and notifying its parent when it reaches either end.
+// Like the common control it answers PBM_GETPOS and PBM_GETRANGE, so tools
+// outside the process can read it.
 #pragma once
 
 #include "JOVProgressModel.h"
@@ -25,6 +27,8 @@ public:
     int GetDisplayed() const { return model_.Displayed(); }
     int GetStep() const { return model_.Step(); }
     void SetRange(int minimum, int maximum) { model_.SetRange(minimum, maximum); }
+    int GetMinimum() const { return model_.Minimum(); }
+    int GetMaximum() const { return model_.Maximum(); }
 
 protected:
     void Draw(HDC target);

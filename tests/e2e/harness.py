@@ -176,6 +176,19 @@ class UiDriver:
         code, _ = self.run(name, "--title", title, *extra)
         return code == 0
 
+    def progress(self, title, name, timeout_ms=5000):
+        """{"pos", "min", "max"} of the progress bar `name` (the visible one
+        when the name repeats), or None."""
+        code, out = self.run("progress", "--title", title, "--name", name,
+                             "--timeout", timeout_ms)
+        return json.loads(out) if code == 0 and out else None
+
+    def checked(self, title, name, timeout_ms=5000):
+        """Whether the option or toggle button `name` is checked, or None."""
+        code, out = self.run("checked", "--title", title, "--name", name,
+                             "--timeout", timeout_ms)
+        return json.loads(out)["checked"] if code == 0 and out else None
+
 
 class Installation:
     """A fresh installation directory holding copies of the programs."""

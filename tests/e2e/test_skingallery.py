@@ -52,6 +52,41 @@ class SkinGalleryTest(unittest.TestCase):
         self.assertTrue(self.ui.command("click", FRAME, "--name", "BUTTON_CLOSE"))
         self.assertEqual(proc.wait(30), 0)
 
+    def test_driver_reads_visible_controls_bars_and_toggles(self):
+        proc = self.start("skingallery_driver")
+        # Two controls share a name, the first one hidden: the shown one is
+        # found, with or without --visible; a name only hidden controls carry
+        # is found only without it.
+        for extra in ((), ("--visible",)):
+            self.assertEqual(self.ui.run("text", "--title", FRAME, "--name", "STATIC_TWIN", *extra),
+                             (0, "同名控件：显示的这一个"), extra)
+        self.assertEqual(self.ui.run("text", "--title", FRAME, "--name", "STATIC_ABSURD"),
+                         (0, "absurd"))
+        code, _ = self.ui.run("text", "--title", FRAME, "--name", "STATIC_ABSURD", "--visible",
+                              "--timeout", "300")
+        self.assertEqual(code, 1)
+
+        # Positions and ranges as the skin gives them (the animated bar is
+        # left out: a timer moves it).
+        for name, expected in (("PROGRESS_PLAIN", (35, 0, 50)), ("PROGRESS_STRETCH", (60, 0, 100)),
+                               ("PROGRESS_VERT", (70, 0, 100))):
+            bar = self.ui.progress(FRAME, name)
+            self.assertIsNotNone(bar, name)
+            self.assertEqual((bar["pos"], bar["min"], bar["max"]), expected, name)
+
+        # The toggle starts selected and flips with each click.
+        self.assertIs(self.ui.checked(FRAME, "BTN_TOGGLE"), True)
+        self.assertTrue(self.ui.command("click", FRAME, "--name", "BTN_TOGGLE"))
+        self.assertTrue(h.wait_until(lambda: self.ui.checked(FRAME, "BTN_TOGGLE") is False, 10))
+        self.assertTrue(self.ui.screenshot(FRAME, self.out / "driver-toggled.png"))
+        # A plain button is no check box: BM_GETCHECK answers 0.
+        self.assertIs(self.ui.checked(FRAME, "BTN_NORMAL"), False)
+
+        code, out = self.ui.run("progress", "--title", FRAME)
+        self.assertEqual(code, 2, out)
+        self.assertTrue(self.ui.command("click", FRAME, "--name", "BUTTON_CLOSE"))
+        self.assertEqual(proc.wait(30), 0)
+
     def test_from_resource_scrolled(self):
         self.start("skingallery_resource", "--resource", "--scroll", "4")
         self.assertTrue(self.ui.screenshot(FRAME, self.out / "scrolled.png"))

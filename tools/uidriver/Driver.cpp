@@ -6,6 +6,8 @@
 #include "Screenshot.h"
 #include "win/SkinNameProp.h"
 
+#include <commctrl.h>
+
 #include <algorithm>
 #include <optional>
 #include <string>
@@ -136,6 +138,12 @@ void Driver::Execute() {
             break;
         case Command::Key:
             Key();
+            break;
+        case Command::Progress:
+            Progress();
+            break;
+        case Command::Checked:
+            Checked();
             break;
     }
 }
@@ -392,6 +400,41 @@ void Driver::Key() {
     PrintHandle(target);
 }
 
+// Sends a query message that carries no pointer (so it works across
+// processes) and returns its answer.
+LRESULT Driver::Ask(HWND target, UINT msg, WPARAM wParam, const wchar_t* what) const {
+    DWORD_PTR answer = 0;
+    if (!::SendMessageTimeoutW(target, msg, wParam, 0, SMTO_ABORTIFHUNG | SMTO_BLOCK,
+                               AnswerTimeoutMs(), &answer)) {
+        throw Failure{HexText(target) + L" did not answer " + what};
+    }
+    return static_cast<LRESULT>(answer);
+}
+
+void Driver::Progress() {
+    const HWND target = RequireTarget(RequireWindow());
+    // PBM_GETRANGE with a null structure answers one limit per call.
+    const auto pos = static_cast<int>(Ask(target, PBM_GETPOS, 0, L"PBM_GETPOS"));
+    const auto low = static_cast<int>(Ask(target, PBM_GETRANGE, TRUE, L"PBM_GETRANGE"));
+    const auto high = static_cast<int>(Ask(target, PBM_GETRANGE, FALSE, L"PBM_GETRANGE"));
+    JsonObject json;
+    json.Handle("hwnd", HandleValue(target))
+        .Number("pos", pos)
+        .Number("min", low)
+        .Number("max", high);
+    PrintLine(json.Str());
+}
+
+void Driver::Checked() {
+    const HWND target = RequireTarget(RequireWindow());
+    const auto check = static_cast<int>(Ask(target, BM_GETCHECK, 0, L"BM_GETCHECK"));
+    JsonObject json;
+    json.Handle("hwnd", HandleValue(target))
+        .Number("check", check)
+        .Bool("checked", check == BST_CHECKED);
+    PrintLine(json.Str());
+}
+
 HWND Driver::RequireWindow() {
     const HWND hwnd = PollUntil(deadline_, [this] { return LocateWindow(options_); });
     if (hwnd == nullptr) {
@@ -411,7 +454,8 @@ HWND Driver::RequireTarget(HWND top) {
         const wchar_t* what = selector.by == ChildBy::Name   ? L"named "
                               : selector.by == ChildBy::Text ? L"with text "
                                                              : L"of class ";
-        throw Failure{L"no child window " + std::wstring(what) + Quoted(selector.value) + L" in " +
+        throw Failure{std::wstring(selector.visibleOnly ? L"no visible" : L"no") +
+                      L" child window " + std::wstring(what) + Quoted(selector.value) + L" in " +
                       HexText(top) + L" within " + std::to_wstring(options_.timeoutMs) + L" ms"};
     }
     return child;

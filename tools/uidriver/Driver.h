@@ -36,12 +36,16 @@ private:
     void ShowAndPrint(int showCommand);
     void Activate();
     void Key();
+    void Progress();
+    void Checked();
 
     // Wait for the top-level window, or throw Failure.
     HWND RequireWindow();
     // The selected descendant (waiting for it), or the window itself when
     // the command was given no child selector.
     HWND RequireTarget(HWND top);
+
+    LRESULT Ask(HWND target, UINT msg, WPARAM wParam, const wchar_t* what) const;
 
     // Time granted to a window to answer a sent message.
     DWORD AnswerTimeoutMs() const;

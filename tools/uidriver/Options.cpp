@@ -22,10 +22,11 @@ enum OptionFlag : unsigned {
     kOut = 1u << 11,
     kVk = 1u << 12,
     kAlt = 1u << 13,
+    kVisible = 1u << 14,
 };
 
 constexpr unsigned kWindowOptions = kTitle | kHwnd | kTimeout;
-constexpr unsigned kChildOptions = kName | kText | kClass;
+constexpr unsigned kChildOptions = kName | kText | kClass | kVisible;
 
 struct OptionInfo {
     std::wstring_view name;
@@ -33,7 +34,7 @@ struct OptionInfo {
     bool takesValue;
 };
 
-constexpr std::array<OptionInfo, 14> kKnownOptions{{
+constexpr std::array<OptionInfo, 15> kKnownOptions{{
     {L"--title", kTitle, true},
     {L"--hwnd", kHwnd, true},
     {L"--timeout", kTimeout, true},
@@ -48,6 +49,7 @@ constexpr std::array<OptionInfo, 14> kKnownOptions{{
     {L"--out", kOut, true},
     {L"--vk", kVk, true},
     {L"--alt", kAlt, false},
+    {L"--visible", kVisible, false},
 }};
 
 struct CommandInfo {
@@ -58,7 +60,7 @@ struct CommandInfo {
     bool needsChild;    // one child selector is required
 };
 
-constexpr std::array<CommandInfo, 14> kKnownCommands{{
+constexpr std::array<CommandInfo, 16> kKnownCommands{{
     {L"find", Command::Find, 0, 0, false},
     {L"state", Command::State, 0, 0, false},
     {L"list", Command::List, 0, 0, false},
@@ -76,6 +78,8 @@ constexpr std::array<CommandInfo, 14> kKnownCommands{{
     {L"restore", Command::Restore, 0, 0, false},
     {L"activate", Command::Activate, 0, 0, false},
     {L"key", Command::Key, kChildOptions | kVk | kAlt, kVk, false},
+    {L"progress", Command::Progress, kChildOptions, 0, true},
+    {L"checked", Command::Checked, kChildOptions, 0, true},
 }};
 
 struct UsageError {
@@ -258,6 +262,9 @@ private:
             case kAlt:
                 options_.alt = true;
                 break;
+            case kVisible:
+                options_.child.visibleOnly = true;
+                break;
             case kOut:
                 if (value.empty()) {
                     throw UsageError{L"--out needs a file name"};
@@ -331,10 +338,15 @@ WINDOW (every command):
   --hwnd 0xHEX      window handle as printed by 'find'
   --timeout MS      keep looking for this long, polling every 50 ms (default 5000)
 
-CHILD (where shown): the first descendant, in enumeration order, with
-  --name NAME       this skin element name (NorvixSkinName window property)
+CHILD (where shown): the first visible descendant, in enumeration order,
+  else the first hidden one, with
+  --name NAME       this skin element name (NorvixSkinName window property);
+                    names repeat across pages, the shown page's control wins
   --text TEXT       exactly this window text
   --class CLASS     this window class (case-insensitive)
+  --visible         with --name, --text or --class: visible windows only (a
+                    window is visible when it and all its parents are shown),
+                    waiting until one is
   --at X,Y          click only: the deepest visible child at this point, given
                     in the top-level window's client coordinates
 
@@ -355,6 +367,11 @@ COMMANDS:
                                 selector, also the child's text as shown in it
   close | minimize | restore | activate
   key [CHILD] --vk N [--alt]    post key down and up for virtual-key N (with Alt held: system keys)
+  progress CHILD                print {"hwnd","pos","min","max"} of a progress bar
+                                (PBM_GETPOS, PBM_GETRANGE)
+  checked CHILD                 print {"hwnd","check","checked"} of a check box or
+                                option: BM_GETCHECK's 0 unchecked, 1 checked,
+                                2 indeterminate
 
 Exit status: 0 done, 1 not found / timed out / failed, 2 usage error.
 )";

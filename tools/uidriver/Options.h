@@ -25,6 +25,8 @@ enum class Command {
     Restore,
     Activate,
     Key,
+    Progress,
+    Checked,
 };
 
 // How a command picks a descendant of the top-level window.
@@ -39,7 +41,10 @@ enum class ChildBy {
 struct ChildSelector {
     ChildBy by = ChildBy::None;
     std::wstring value;  // Name, Text, Class
-    int x = 0;           // Point
+    // Name, Text, Class: a visible match is always preferred over a hidden
+    // one (skin names repeat across pages); with this, hidden ones never match.
+    bool visibleOnly = false;
+    int x = 0;  // Point
     int y = 0;
 };
 

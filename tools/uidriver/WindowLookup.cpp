@@ -123,6 +123,7 @@ HWND LocateWindow(const Options& options) {
 }
 
 HWND LocateChild(HWND top, const ChildSelector& selector) {
+    HWND firstHidden = nullptr;
     for (const HWND child : Descendants(top)) {
         bool match = false;
         switch (selector.by) {
@@ -140,11 +141,17 @@ HWND LocateChild(HWND top, const ChildSelector& selector) {
             case ChildBy::Point:
                 break;
         }
-        if (match) {
+        if (!match) {
+            continue;
+        }
+        if (::IsWindowVisible(child)) {
             return child;
         }
+        if (firstHidden == nullptr) {
+            firstHidden = child;
+        }
     }
-    return nullptr;
+    return selector.visibleOnly ? nullptr : firstHidden;
 }
 
 std::optional<HitTarget> WindowAtPoint(HWND top, POINT clientPoint) {

@@ -57,7 +57,9 @@ std::vector<HWND> Descendants(HWND top);
 // The top-level window named by --title or --hwnd, or nullptr. Does not wait.
 HWND LocateWindow(const Options& options);
 
-// The first descendant matching a Name, Text or Class selector, or nullptr.
+// The first visible descendant matching a Name, Text or Class selector, else
+// (unless the selector wants visible ones only) the first hidden one, or
+// nullptr.
 HWND LocateChild(HWND top, const ChildSelector& selector);
 
 struct HitTarget {

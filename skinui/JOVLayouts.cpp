@@ -396,12 +396,19 @@ LRESULT CJOVStackLayout::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
 
 void CJOVOption::ParseAttributes(const CJOVSkinElement* element) {
     CJOVButton::ParseAttributes(element);
-    toggleable_ = true;
-    UpdateState();
+    if (element) {
+        normalIcon_ = element->GetString(L"ICON_BGFILE");
+        selectedIcon_ = element->GetString(L"SELECTED_ICON");
+    }
+    SetCheck(selected_);
 }
 
 void CJOVOption::SetCheck(bool checked) {
-    SetSelected(checked);
+    // The look is the icon, not a selected frame strip: the state index
+    // stays that of a plain button.
+    selected_ = checked;
+    icon_.file = checked && !selectedIcon_.empty() ? selectedIcon_ : normalIcon_;
+    icon_.image = icon_.file.empty() ? nullptr : skinui::SkinImage(icon_.file);
     if (hwnd_) {
         ::InvalidateRect(hwnd_, nullptr, FALSE);
     }

@@ -131,14 +131,18 @@ private:
     int content_ = 0;
 };
 
-// A check box: a toggleable button that flips its selection on each click
-// and answers BM_GETCHECK/BM_SETCHECK. The top window gets "selectchanged".
+// A check box: a button that flips its selection on each click and answers
+// BM_GETCHECK/BM_SETCHECK; its box is the icon, ICON_BGFILE unchecked and
+// SELECTED_ICON checked. The top window gets "selectchanged".
 class CJOVOption : public CJOVButton {
 public:
     void ParseAttributes(const CJOVSkinElement* element) override;
     LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
     void SetCheck(bool checked);
     bool GetCheck() const { return selected_; }
+
+private:
+    std::wstring normalIcon_, selectedIcon_;
 };
 
 // A static whose text colour and background picture the program changes.

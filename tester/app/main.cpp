@@ -4,6 +4,7 @@
 
 #include "AppConfig.h"
 #include "DumpReport.h"
+#include "JOVSkinManager.h"
 #include "Log.h"
 #include "ui/MainWnd.h"
 #include "win/Holders.h"
@@ -44,6 +45,17 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     {
         win::ScopedCom com;
         InstallCrashPolicy();
+
+        // Outlives the window: its pictures and fonts are drawn until the end.
+        CJOVSkinManager skin(instance);
+        JOVSkinConfig config;
+        config.skinFile = CMainWnd::kSkinFile;
+        config.source = SKIN_SOURCE_RESOURCE;
+        config.resourceId = CMainWnd::kSkinResourceId;
+        config.resourceType = CMainWnd::kSkinResourceType;
+        if (!skin.LoadSkin(config)) {
+            LogErrorTo(L"UI.MainWnd", L"皮肤加载失败：%s", CMainWnd::kSkinFile);
+        }
 
         LogDebug(L"创建主窗口");
         CMainWnd mainWnd;

@@ -1,62 +1,67 @@
 #include "MainWnd.h"
 
-#include <windowsx.h>
+#include <algorithm>
 
+#include "JOVSkinManager.h"
+#include "SkinText.h"
+#include "app/AppConfig.h"
 #include "app/HostHandshake.h"
 #include "app/Log.h"
+#include "modules/AllNodesTestSpeed.h"
 #include "modules/Authentication.h"
+#include "modules/DefaultWebsites.h"
+#include "modules/DownloadTestSpeed.h"
+#include "modules/GetSpeedTestNodes.h"
+#include "modules/HttpTestSpeedLevel.h"
 #include "modules/LanScan.h"
 #include "modules/Messages.h"
 #include "modules/ModUserAuthMode.h"
 #include "modules/NetworkConnection.h"
+#include "modules/PostSpeedTestResult.h"
+#include "modules/SystemProbes.h"
 #include "modules/TesterModules.h"
-#include "win/Holders.h"
+#include "modules/WebsiteTestSpeed.h"
+#include "ui/ListItems.h"
+#include "ui/WindowRules.h"
 #include "win/SkinNameProp.h"
 
 namespace {
 
-constexpr wchar_t kClassName[] = L"NorvixTesterMainWnd";
-constexpr UINT kWindowInitMessage = WM_APP + 1;
-constexpr COLORREF kHeaderColor = RGB(0x1F, 0x6F, 0xC5);
-constexpr COLORREF kHeaderHotColor = RGB(0xE8, 0x4B, 0x3C);
-constexpr COLORREF kBodyColor = RGB(0xF5, 0xF8, 0xFC);
-constexpr COLORREF kBodyTextColor = RGB(0x33, 0x33, 0x33);
+constexpr wchar_t kLog[] = L"UI.MainWnd";
+constexpr UINT kShowPageMessage = tester::kShowPageMessage;
+// The framework's "windowinit": posted once the skin is built, so it runs
+// after the window is shown.
+constexpr UINT kWindowInitMessage = WM_USER + 0x1001;
+// Removes the website items whose delete button was clicked, after the
+// click's own handling has returned.
+constexpr UINT kRemoveWebsitesMessage = WM_USER + 0x1002;
 
-HFONT MakeFont(int height, bool bold) {
-    return ::CreateFontW(-height, 0, 0, 0, bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE,
-                         DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                         CLEARTYPE_QUALITY, DEFAULT_PITCH, L"微软雅黑");
+constexpr DWORD kConnectionLan = 0x02;  // INTERNET_CONNECTION_LAN
+
+bool IsLanConnection(bool& connected) {
+    DWORD type = 0;
+    connected = GetConnectionType(type);
+    return connected && type == kConnectionLan;
 }
 
 }  // namespace
 
-HWND CMainWnd::Create(HINSTANCE instance) {
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof(wc);
-    wc.style = CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS | CS_DROPSHADOW;
-    wc.lpfnWndProc = &CMainWnd::WndProc;
-    wc.hInstance = instance;
-    wc.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
-    wc.lpszClassName = kClassName;
-    ::RegisterClassExW(&wc);
-
-    pageText_ = L"正在连接客户端，请稍候……";
-    constexpr DWORD kStyle =
-        WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
-    return ::CreateWindowExW(0, kClassName, kTitle, kStyle, CW_USEDEFAULT, CW_USEDEFAULT, kWidth,
-                             kHeight, nullptr, nullptr, instance, this);
+CMainWnd::CMainWnd() : IEventResponser(&hwnd_), factory_(&skinui::LayoutControls()) {
+    factory_.Register<CWebsiteItem>(L"WebsiteItem");
+    factory_.Register<CWebsiteTestSpeedItem>(L"WebsiteTestSpeedItem");
+    SetControlFactory(&factory_);
 }
 
-void CMainWnd::CenterWindow() {
-    RECT work{};
-    ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
-    RECT rc{};
-    ::GetWindowRect(hwnd_, &rc);
-    int w = rc.right - rc.left;
-    int h = rc.bottom - rc.top;
-    int x = work.left + ((work.right - work.left) - w) / 2;
-    int y = work.top + ((work.bottom - work.top) - h) / 2;
-    ::SetWindowPos(hwnd_, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+CMainWnd::~CMainWnd() = default;
+
+HWND CMainWnd::Create(HINSTANCE) {
+    const CJOVSkinElement* element =
+        CJOVSkinManager::Get() ? CJOVSkinManager::Get()->FindElement(L"ROOT/MainWnd") : nullptr;
+    if (!element) {
+        LogErrorTo(kLog, L"皮肤加载失败：%s", kSkinFile);
+        return nullptr;
+    }
+    return CJOVFrameWnd::Create(nullptr, element);
 }
 
 void CMainWnd::SetIcon(HINSTANCE instance, int resourceId) {
@@ -72,151 +77,209 @@ void CMainWnd::SetIcon(HINSTANCE instance, int resourceId) {
                        load(::GetSystemMetrics(SM_CXSMICON), ::GetSystemMetrics(SM_CYSMICON))));
 }
 
-LRESULT CALLBACK CMainWnd::WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-    CMainWnd* self = nullptr;
-    if (msg == WM_NCCREATE) {
-        self = static_cast<CMainWnd*>(reinterpret_cast<CREATESTRUCTW*>(lp)->lpCreateParams);
-        self->hwnd_ = hwnd;
-        ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-    } else {
-        self = reinterpret_cast<CMainWnd*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+// ---- Framework hooks ---------------------------------------------------------
+
+void CMainWnd::OnCreate() {
+    win::SetSkinNameProp(hwnd_, L"MainWnd");
+    CreateChildren();
+    // Start-up step 1: the skin has been built.
+    LogInfo(L"窗指针初始化");
+    LookUpControls();
+    for (CJOVStackLayout* list : {onlineDeviceList_, programList_}) {
+        if (list) {
+            list->EnableScrollBar(true);
+        }
     }
-    if (!self) {
-        return ::DefWindowProcW(hwnd, msg, wp, lp);
+    skinui::SetEnabled(btnLanStartSpeedTest_, false);
+    skinui::SetEnabled(btnDslStartSpeedTest_, false);
+    SetText(lblSpeedTestingText_, tester::InitialInstantSpeed());
+    SetProgress(progressSpeedTesting_, 0);
+    SetText(lblSpeedTestingTitle_, tester::PreparingTitle());
+    modules_.SetModuleFactory(&CreateTesterModule);
+    modules_.SetEventResponser(this);
+    modules_.SetCreateOnDemand(true);
+    modules_.ClearModules();
+    if (auto* sites = Find<CJOVStackLayout>(L"websiteLayout")) {
+        sites->SetColumns(3);
     }
-    LRESULT result = self->HandleMessage(msg, wp, lp);
-    if (msg == WM_NCDESTROY) {
-        ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
-        self->hwnd_ = nullptr;
+    if (auto* results = Find<CJOVStackLayout>(L"httpResultLayout")) {
+        results->SetColumns(1);
     }
-    return result;
+    ::PostMessageW(hwnd_, kWindowInitMessage, 0, 0);
 }
 
-RECT CMainWnd::CloseButtonRect() const {
-    RECT rc{};
-    ::GetClientRect(hwnd_, &rc);
-    return RECT{rc.right - 40, 0, rc.right, 30};
+void CMainWnd::LookUpControls() {
+    onlineDeviceList_ = Find<CJOVStackLayout>(L"onlineDeviceList");
+    programList_ = Find<CJOVStackLayout>(L"programList");
+    btnLanStartSpeedTest_ = Find(L"btnLanStartSpeedTest");
+    btnDslStartSpeedTest_ = Find(L"btnDslStartSpeedTest");
+    browserNorvixLicense_ = Find(L"browserNorvixLicense");
+    lblSpeedCountLAN_ = Find(L"lblSpeedCountLAN");
+    lblDeviceTooltip_ = Find(L"lblDeviceTooltip");
+    lblLanProgramTooltip_ = Find(L"lblLanProgramTooltip");
+    btnDeviceList_ = Find(L"btnDeviceList");
+    btnLanProgramList_ = Find(L"btnLanProgramList");
+    lblSpeedCountDSL_ = Find(L"lblSpeedCountDSL");
+    lblDslProgramTooltip_ = Find(L"lblDslProgramTooltip");
+    btnDslProgramList_ = Find(L"btnDslProgramList");
+    lblDeviceCount_ = Find(L"lblDeviceCount");
+    closebtn_ = Find(L"closebtn");
+    minbtn_ = Find(L"minbtn");
+    contentLayout_ = Find<CJOVTabLayout>(L"ContentLayout");
+    lblUserAccount_ = Find(L"lblUserAccount");
+    lblUserBroadband_ = Find(L"lblUserBroadband");
+    lblUserRegion_ = Find(L"lblUserRegion");
+    lblUserIP_ = Find(L"lblUserIP");
+    lblLanType_ = Find(L"lblLanType");
+    lblSpeedTestingText_ = Find(L"lblSpeedTestingText");
+    lblSpeedTestingTitle_ = Find(L"lblSpeedTestingTitle");
+    progressSpeedTesting_ = Find(L"progressSpeedTesting");
+    lblTestResultTitle_ = Find(L"lblTestResultTitle");
+    progressTestResult_ = Find(L"progressTestResult");
+    ctrlResultRef_ = Find<CJOVLabel>(L"ctrlResultRef");
+    lblSpeedTestResultConclusion_ = Find(L"lblSpeedTestResultConclusion");
+    lblSpeedTableText_ = Find(L"lblSpeedTableText");
+    lblBusyText_ = Find(L"lblBusyText");
+    progressBusy_ = Find(L"progressBusy");
 }
 
-LRESULT CMainWnd::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
+LRESULT CMainWnd::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == tester::SpeedStatusMessage()) {
         BeginTest();
         return 0;
     }
     if (msg == tester::EventResponserDispathMsg()) {
-        DispatchModuleEvent(this, wp, lp);
+        DispatchModuleEvent(this, wParam, lParam);
         return 0;
     }
     if (msg == tester::FoundLanDeviceMsg()) {
         if (auto* scan = modules_.FindModuleAs<CLanScan>(MODULE_LAN_SCAN)) {
             LogDebugTo(L"UI.Environment", L"发现局域网设备：%d", scan->GetDeviceCount());
         }
+        RefreshDeviceList();
         return 0;
     }
     if (msg == tester::NetworkProgramUpdateMsg()) {
-        if (auto* programs = modules_.FindModuleAs<CNetworkConnection>(MODULE_NETWORK_CONNECTION)) {
+        if (auto* programs =
+                modules_.FindModuleAs<CNetworkConnection>(MODULE_NETWORK_CONNECTION)) {
             LogDebugTo(L"UI.Environment", L"网络程序列表：%d", programs->GetProgramCount());
         }
+        RefreshProgramList();
         return 0;
     }
     switch (msg) {
-        case WM_CREATE: {
-            win::SetSkinNameProp(hwnd_, L"MainWnd");
-            HRGN rgn = ::CreateRoundRectRgn(0, 0, kWidth + 1, kHeight + 1, 5, 5);
-            ::SetWindowRgn(hwnd_, rgn, FALSE);  // the window owns the region now
-            // Runs once the window is fully created, as the skin's init hook will.
-            ::PostMessageW(hwnd_, kWindowInitMessage, 0, 0);
+        case kShowPageMessage:
+            if (contentLayout_) {
+                contentLayout_->SelectItem(static_cast<int>(wParam));
+            }
             return 0;
-        }
         case kWindowInitMessage:
-            OnWindowInit();
+            Notify(L"windowinit", this);
             return 0;
-        case WM_NCCALCSIZE:
-            // The header is drawn by the window itself; the client area is
-            // the whole window.
-            if (wp) {
+        case kRemoveWebsitesMessage:
+            RemovePendingWebsites();
+            return 0;
+        case WM_TIMER:
+            if (wParam == tester::kBusyTimerId) {
+                OnBusyTick();
+            }
+            break;
+        case WM_LBUTTONDOWN:
+            // Only the header moves the window.
+            if (static_cast<short>(HIWORD(lParam)) >= kCaptionHeight) {
                 return 0;
             }
             break;
-        case WM_NCACTIVATE:
-            return TRUE;
-        case WM_NCHITTEST: {
-            POINT pt{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
-            ::ScreenToClient(hwnd_, &pt);
-            RECT close = CloseButtonRect();
-            if (::PtInRect(&close, pt)) {
-                return HTCLIENT;
+        case WM_COMMAND:
+            if (lParam != 0 && HIWORD(wParam) == EN_CHANGE) {
+                if (CJOVWnd* sender = CJOVWnd::FromHandle(reinterpret_cast<HWND>(lParam));
+                    sender && ::IsChild(hwnd_, sender->GetHWND())) {
+                    Notify(L"textchanged", sender);
+                }
+                return 0;
             }
-            return pt.y < kCaptionHeight ? HTCAPTION : HTCLIENT;
-        }
-        case WM_MOUSEMOVE: {
-            POINT pt{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
-            RECT close = CloseButtonRect();
-            bool hot = ::PtInRect(&close, pt) != FALSE;
-            if (hot != closeHot_) {
-                closeHot_ = hot;
-                ::InvalidateRect(hwnd_, &close, FALSE);
-                TRACKMOUSEEVENT tme{sizeof(tme), TME_LEAVE, hwnd_, 0};
-                ::TrackMouseEvent(&tme);
+            break;
+        case WM_SYSCOMMAND:
+            if ((wParam & 0xFFF0) == SC_CLOSE) {
+                ::DestroyWindow(hwnd_);
+                return 0;
             }
-            return 0;
-        }
-        case WM_MOUSELEAVE:
-            if (closeHot_) {
-                closeHot_ = false;
-                RECT close = CloseButtonRect();
-                ::InvalidateRect(hwnd_, &close, FALSE);
-            }
-            return 0;
-        case WM_LBUTTONUP: {
-            POINT pt{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
-            RECT close = CloseButtonRect();
-            if (::PtInRect(&close, pt)) {
-                ::PostMessageW(hwnd_, WM_CLOSE, 0, 0);
-            }
-            return 0;
-        }
-        case WM_ERASEBKGND:
-            return 1;
-        case WM_PAINT: {
-            PAINTSTRUCT ps;
-            HDC dc = ::BeginPaint(hwnd_, &ps);
-            RECT rc{};
-            ::GetClientRect(hwnd_, &rc);
-            win::MemoryDC mem(dc);
-            win::GdiObject<HBITMAP> bmp(::CreateCompatibleBitmap(dc, rc.right, rc.bottom));
-            {
-                win::ScopedSelect sel(mem.Get(), bmp.Get());
-                Paint(mem.Get());
-                ::BitBlt(dc, 0, 0, rc.right, rc.bottom, mem.Get(), 0, 0, SRCCOPY);
-            }
-            ::EndPaint(hwnd_, &ps);
-            return 0;
-        }
+            return ::DefWindowProcW(hwnd_, msg, wParam, lParam);
         case WM_DESTROY:
+            ::KillTimer(hwnd_, tester::kBusyTimerId);
             win::RemoveSkinNameProp(hwnd_);
             ::PostQuitMessage(0);
             return 0;
         default:
             break;
     }
-    return ::DefWindowProcW(hwnd_, msg, wp, lp);
+    return CJOVFrameWnd::HandleMessage(msg, wParam, lParam);
 }
 
-void CMainWnd::OnWindowInit() {
-    modules_.SetModuleFactory(&CreateTesterModule);
-    modules_.SetEventResponser(this);
-    modules_.SetCreateOnDemand(true);
-    modules_.ClearModules();
-    StartEnvironmentModules();
-    if (tester::HostAllowsStart(hwnd_)) {
-        BeginTest();
+void CMainWnd::OnClick(HWND child) {
+    // A click posted by a control that has gone since (a removed list item)
+    // names no control of this window any more.
+    CJOVWnd* sender = CJOVWnd::FromHandle(child);
+    if (!sender || !::IsChild(hwnd_, child)) {
+        return;
+    }
+    Notify(dynamic_cast<CJOVOption*>(sender) ? L"selectchanged" : L"click", sender);
+}
+
+void CMainWnd::Notify(const std::wstring& type, CJOVWnd* sender) {
+    if (type == L"click") {
+        if (sender && sender == closebtn_) {
+            ::DestroyWindow(hwnd_);
+        } else if (sender && sender == minbtn_) {
+            ::SendMessageW(hwnd_, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+        } else {
+            OnButton(sender);
+        }
+    } else if (type == L"selectchanged") {
+        const auto* option = dynamic_cast<CJOVOption*>(sender);
+        if (!option) {
+            return;
+        }
+        if (option->GetName() == L"optLanAgreeLicense") {
+            skinui::SetEnabled(btnLanStartSpeedTest_, option->GetCheck());
+        } else if (option->GetName() == L"optDialAgreeLicense") {
+            skinui::SetEnabled(btnDslStartSpeedTest_, option->GetCheck());
+        }
+    } else if (type == L"windowinit") {
+        OnWindowInit();
+    } else if (type == L"textchanged") {
+        if (sender && skinui::EqualsIgnoringCase(sender->GetName(), L"txtInputAccount")) {
+            skinui::SetVisible(Find(L"lblMustInputText"), sender->GetText().empty());
+        }
     }
 }
 
-void CMainWnd::StartEnvironmentModules() {
-    // They run for the whole life of the window; the manager's destruction
-    // waits for their threads.
+// ---- Helpers -------------------------------------------------------------------------
+
+void CMainWnd::ShowPage(int page) {
+    ::PostMessageW(hwnd_, kShowPageMessage, static_cast<WPARAM>(page), 0);
+}
+
+int CMainWnd::CurrentPage() const {
+    return contentLayout_ ? contentLayout_->GetCurSel() : -1;
+}
+
+void CMainWnd::SetText(CJOVWnd* control, const std::wstring& text) {
+    if (control) {
+        control->SetTitle(text);
+    }
+}
+
+void CMainWnd::SetProgress(CJOVWnd* bar, int value) {
+    if (auto* progress = dynamic_cast<CJOVProgressBar*>(bar)) {
+        progress->SetPos(value, false);
+    }
+}
+
+// ---- Start-up and identification --------------------------------------------------
+
+void CMainWnd::OnWindowInit() {
+    LogInfoTo(kLog, L"UI初始化完成");
     modules_.StartModule(MODULE_SPEED_BACKGROUND);
     if (auto* scan = modules_.GetModuleAs<CLanScan>(MODULE_LAN_SCAN)) {
         scan->SetNotifyWindow(hwnd_);
@@ -226,98 +289,606 @@ void CMainWnd::StartEnvironmentModules() {
         programs->SetNotifyWindow(hwnd_);
     }
     modules_.StartModule(MODULE_NETWORK_CONNECTION);
+    // The preparation pages say "none found" until the first news arrives.
+    RefreshDeviceList();
+    RefreshProgramList();
+    if (tester::HostAllowsStart(hwnd_)) {
+        BeginTest();
+    }
 }
 
 void CMainWnd::BeginTest() {
-    LogInfoTo(L"UI.MainWnd", L"请求IP反查认证");
-    SetPageText(L"正在识别您的宽带帐号，请稍候……");
+    LogInfoTo(kLog, L"请求IP反查认证");
+    ShowPage(tester::kPageWait);
     modules_.StartModule(MODULE_USER_AUTH_MODE);
 }
 
-void CMainWnd::SetPageText(const std::wstring& text) {
-    pageText_ = text;
-    ::InvalidateRect(hwnd_, nullptr, FALSE);
-}
-
-void CMainWnd::OnModuleEvent(IModule* module, LPARAM) {
-    int code = module->GetResultCode();
-    int id = module->GetModuleId();
-    if (code == RESULT_NONE || code == RESULT_OTHER) {
-        if (id == MODULE_USER_AUTH_MODE || id == MODULE_AUTHENTICATION) {
-            LogInfoTo(L"UI.MainWnd", L"IP反查认证:网络错误或服务器异常");
-        }
-        SetPageText(L"网络错误或服务器异常，请稍后重试。");
-        return;
-    }
-    if (id == MODULE_USER_AUTH_MODE) {
-        auto* mode = static_cast<CModUserAuthMode*>(module);
-        if (mode->IsAccountRequired()) {
-            LogInfoTo(L"UI.MainWnd", L"IP反查认证:需输入宽带帐号");
-            SetPageText(L"请输入您的宽带帐号：");
-        }
-    } else if (id == MODULE_AUTHENTICATION) {
-        if (code == RESULT_OK) {
-            ShowUserInfo();
-        } else {
-            LogInfoTo(L"UI.MainWnd", L"IP反查认证:非合法用户");
-            SetPageText(L"您的线路不属于本网用户。");
-        }
-    }
-}
-
 void CMainWnd::ShowUserInfo() {
-    LogInfoTo(L"UI.MainWnd", L"IP反查认证:通过");
+    LogInfoTo(kLog, L"IP反查认证:通过");
     auto* auth = modules_.GetModuleAs<CAuthentication>(MODULE_AUTHENTICATION);
     if (!auth) {
         return;
     }
-    // The bandwidth shown in M: low 32 bits as a signed number, divided by
-    // 1024 twice.
-    int bandwidth = static_cast<int>(static_cast<std::uint32_t>(auth->GetDownRate())) / 1024 / 1024;
-    wchar_t text[512];
-    _snwprintf(text, 511, L"帐号: %s    带宽: %dM    地址: %s", auth->GetAccount().c_str(),
-               bandwidth, auth->GetClientIp().c_str());
-    text[511] = L'\0';
-    SetPageText(text);
+    bool connected = false;
+    const bool lan = IsLanConnection(connected);
+    const std::pair<CJOVWnd*, std::wstring> values[] = {
+        {lblUserAccount_, auth->GetAccount()},
+        {lblUserBroadband_, tester::BroadbandText(auth->GetDownRate())},
+        {lblUserRegion_, auth->GetRegionName()},
+        {lblUserIP_, auth->GetClientIp()},
+        {lblLanType_, tester::LanTypeText(lan)},
+    };
+    for (const auto& [label, text] : values) {
+        SetText(label, text);
+        skinui::SetToolTip(label, text);
+    }
+    ShowPage(tester::kPageUserInfo);
 }
 
-void CMainWnd::Paint(HDC dc) const {
-    RECT rc{};
-    ::GetClientRect(hwnd_, &rc);
-    win::GdiObject<HBRUSH> body(::CreateSolidBrush(kBodyColor));
-    ::FillRect(dc, &rc, body.Get());
-    RECT header{0, 0, rc.right, kCaptionHeight};
-    win::GdiObject<HBRUSH> headerBrush(::CreateSolidBrush(kHeaderColor));
-    ::FillRect(dc, &header, headerBrush.Get());
+void CMainWnd::SubmitTypedAccount() {
+    auto* auth = modules_.GetModuleAs<CAuthentication>(MODULE_AUTHENTICATION);
+    CJOVWnd* edit = Find(L"txtInputAccount");
+    CJOVWnd* marker = Find(L"lblMustInputText");
+    if (auth && edit && marker) {
+        const std::wstring account = edit->GetText();
+        skinui::SetVisible(marker, account.empty());
+        if (!account.empty()) {
+            auth->SetTypedAccount(account);
+        }
+    }
+    // One identification at a time: the button comes back with module 2's
+    // event.
+    CJOVWnd* button = Find(L"btnInputAccount");
+    skinui::SetEnabled(button, false);
+    const StartResult started = modules_.StartModule(MODULE_AUTHENTICATION);
+    if (started != StartResult::Started && started != StartResult::AlreadyRunning) {
+        skinui::SetEnabled(button, true);
+        ShowNetworkError();
+    }
+}
 
-    ::SetBkMode(dc, TRANSPARENT);
-    win::GdiObject<HFONT> titleFont(MakeFont(22, true));
-    win::GdiObject<HFONT> bodyFont(MakeFont(16, false));
-    {
-        win::ScopedSelect sel(dc, titleFont.Get());
-        ::SetTextColor(dc, RGB(0xFF, 0xFF, 0xFF));
-        RECT title{24, 30, rc.right - 60, kCaptionHeight - 20};
-        ::DrawTextW(dc, kTitle, -1, &title, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+// ---- Preparation ---------------------------------------------------------------------
+
+void CMainWnd::SpeedPrepare() {
+    for (const wchar_t* name : {L"optLanAgreeLicense", L"optDialAgreeLicense"}) {
+        if (auto* option = Find<CJOVOption>(name)) {
+            option->SetCheck(false);
+        }
     }
-    RECT close = CloseButtonRect();
-    if (closeHot_) {
-        win::GdiObject<HBRUSH> hot(::CreateSolidBrush(kHeaderHotColor));
-        ::FillRect(dc, &close, hot.Get());
+    skinui::SetEnabled(btnLanStartSpeedTest_, false);
+    skinui::SetEnabled(btnDslStartSpeedTest_, false);
+    bool connected = false;
+    const bool lan = IsLanConnection(connected);
+    if (!connected) {
+        if (contentLayout_) {
+            contentLayout_->SelectItem(tester::kPageNetworkError);
+        }
+        return;
     }
-    {
-        win::GdiObject<HPEN> pen(::CreatePen(PS_SOLID, 2, RGB(0xFF, 0xFF, 0xFF)));
-        win::ScopedSelect sel(dc, pen.Get());
-        int cx = (close.left + close.right) / 2;
-        int cy = (close.top + close.bottom) / 2;
-        ::MoveToEx(dc, cx - 5, cy - 5, nullptr);
-        ::LineTo(dc, cx + 6, cy + 6);
-        ::MoveToEx(dc, cx + 5, cy - 5, nullptr);
-        ::LineTo(dc, cx - 6, cy + 6);
+    ShowPage(lan ? tester::kPageLanMode : tester::kPageDslMode);
+}
+
+void CMainWnd::StartSpeedTest() {
+    skinui::SetEnabled(btnLanStartSpeedTest_, false);
+    skinui::SetEnabled(btnDslStartSpeedTest_, false);
+    const StartResult started = modules_.StartModule(MODULE_ENVIRONMENT_REPORT);
+    if (started != StartResult::Started && started != StartResult::AlreadyRunning) {
+        // No event will come: the customer must be able to try again.
+        EnableTickedStartButtons();
+        ShowNetworkError();
     }
-    {
-        win::ScopedSelect sel(dc, bodyFont.Get());
-        ::SetTextColor(dc, kBodyTextColor);
-        RECT text{0, kCaptionHeight, rc.right, rc.bottom};
-        ::DrawTextW(dc, pageText_.c_str(), -1, &text, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+}
+
+void CMainWnd::EnableTickedStartButtons() {
+    if (auto* option = Find<CJOVOption>(L"optLanAgreeLicense"); option && option->GetCheck()) {
+        skinui::SetEnabled(btnLanStartSpeedTest_, true);
+    }
+    if (auto* option = Find<CJOVOption>(L"optDialAgreeLicense"); option && option->GetCheck()) {
+        skinui::SetEnabled(btnDslStartSpeedTest_, true);
+    }
+}
+
+void CMainWnd::ShowNetworkError() {
+    ShowPage(tester::kPageNetworkError);
+}
+
+void CMainWnd::RefreshDeviceList() {
+    auto* scan = modules_.FindModuleAs<CLanScan>(MODULE_LAN_SCAN);
+    if (!scan) {
+        return;
+    }
+    const std::vector<envrules::LanDevice> devices = scan->GetDevices();
+    const std::wstring& local = scan->GetLocalAddress();
+    std::vector<std::wstring> rows;
+    for (const envrules::LanDevice& d : devices) {
+        rows.push_back(d.ip + L"\n" + d.mac + L"\n" + tester::DeviceDisplayName(d.name, d.ip, local));
+    }
+    if (devicesShown_ && rows == shownDevices_) {
+        return;  // a burst of the same news rebuilds nothing
+    }
+    const std::size_t count = devices.size();
+    SetText(lblDeviceCount_, tester::DeviceCountText(count));
+    SetText(lblDeviceTooltip_, tester::DeviceTooltipText(count));
+    skinui::SetEnabled(btnDeviceList_, count > 0);
+    if (!onlineDeviceList_) {
+        return;
+    }
+    onlineDeviceList_->RemoveAll();
+    devicesShown_ = true;
+    shownDevices_ = rows;
+    for (const envrules::LanDevice& d : devices) {
+        CJOVWnd* item = skinui::BuildFromFile(onlineDeviceList_, L"NetworkListItem.xml");
+        if (!item) {
+            break;
+        }
+        skinui::SetFixedHeight(item, 55);
+        SetText(skinui::FindControl(item, L"lblMAC"), d.mac);
+        SetText(skinui::FindControl(item, L"lblAddress"), d.ip);
+        SetText(skinui::FindControl(item, L"lblDeviceName"),
+                tester::DeviceDisplayName(d.name, d.ip, local));
+        onlineDeviceList_->Add(item);
+    }
+}
+
+void CMainWnd::RefreshProgramList() {
+    auto* programs = modules_.FindModuleAs<CNetworkConnection>(MODULE_NETWORK_CONNECTION);
+    if (!programs) {
+        return;
+    }
+    const std::vector<NetworkProgram> list = programs->GetPrograms();
+    std::vector<const NetworkProgram*> listed;
+    std::vector<std::wstring> rows;
+    for (const NetworkProgram& p : list) {
+        if (tester::IsListedProgram(p.name)) {
+            listed.push_back(&p);
+            rows.push_back(p.name);
+        }
+    }
+    if (programsShown_ && rows == shownPrograms_) {
+        return;
+    }
+    programsShown_ = true;
+    shownPrograms_ = rows;
+    programCount_ = 0;
+    if (programList_) {
+        programList_->RemoveAll();
+    }
+    for (const NetworkProgram* p : listed) {
+        ++programCount_;
+        if (!programList_) {
+            continue;
+        }
+        CJOVWnd* item = skinui::BuildFromFile(programList_, L"ProgramListItem.xml");
+        if (!item) {
+            break;
+        }
+        skinui::SetFixedHeight(item, 30);
+        SetText(skinui::FindControl(item, L"lblProcessName"), p->name);
+        const std::wstring description = GetProcessDescription(p->processId);
+        SetText(skinui::FindControl(item, L"lblProcessDescription"), description);
+        skinui::SetToolTip(skinui::FindControl(item, L"lblProcessDescription"), description);
+        if (CJOVWnd* close = skinui::FindControl(item, L"btnCloseProgram")) {
+            close->SetUserData(p->name);
+        }
+        programList_->Add(item);
+    }
+    const auto count = static_cast<std::size_t>(programCount_);
+    const std::wstring text = tester::ProgramCountText(count);
+    const std::wstring tip = tester::ProgramTooltipText(count);
+    SetText(lblSpeedCountLAN_, text);
+    SetText(lblSpeedCountDSL_, text);
+    SetText(lblLanProgramTooltip_, tip);
+    SetText(lblDslProgramTooltip_, tip);
+    skinui::SetEnabled(btnLanProgramList_, count > 0);
+    skinui::SetEnabled(btnDslProgramList_, count > 0);
+}
+
+// ---- Buttons ---------------------------------------------------------------------------
+
+void CMainWnd::OnButton(CJOVWnd* sender) {
+    if (!sender) {
+        return;
+    }
+    const std::wstring& name = sender->GetName();
+    auto rememberPage = [this] {
+        if (contentLayout_) {
+            contentLayout_->SetTag(static_cast<std::uintptr_t>(CurrentPage()));
+        }
+    };
+    if (name == L"btnClose" || name == L"btnExit") {
+        ::DestroyWindow(hwnd_);
+    } else if (name == L"btnSpeedPrepare") {
+        SpeedPrepare();
+    } else if (name == L"btnLanStartSpeedTest" || name == L"btnDslStartSpeedTest") {
+        StartSpeedTest();
+    } else if (name == L"btnRetrySpeed" || name == L"btnDownloadTest" || name == L"btnRetry") {
+        BeginTest();
+    } else if (name == L"btnReference") {
+        rememberPage();
+        ShowPage(tester::kPageSpeedTable);
+    } else if (name == L"btnFAQ") {
+        if (contentLayout_) {
+            contentLayout_->SetTag(tester::kPageResult);
+        }
+        ShowPage(tester::kPageFaq);
+    } else if (name == L"btnReturn") {
+        ShowPage(contentLayout_ ? static_cast<int>(contentLayout_->GetTag()) : 0);
+    } else if (name == L"btnNorvixLicense") {
+        rememberPage();
+        ShowPage(tester::kPageLicense);
+    } else if (sender == btnDeviceList_) {
+        rememberPage();
+        ShowPage(tester::kPageNetworkList);
+    } else if (sender == btnLanProgramList_ || sender == btnDslProgramList_) {
+        rememberPage();
+        ShowPage(tester::kPageProgramList);
+    } else if (name == L"btnCloseProgram") {
+        if (auto* programs =
+                modules_.FindModuleAs<CNetworkConnection>(MODULE_NETWORK_CONNECTION)) {
+            programs->CloseProgramsByName(sender->GetUserData());
+        }
+    } else if (name == L"btnHttpTest") {
+        modules_.StartModule(MODULE_DEFAULT_WEBSITES);
+    } else if (name == L"btnHttpTestSpeed") {
+        // One timing pass at a time: back with the pass's end (module 12) or
+        // a failure.
+        skinui::SetEnabled(sender, false);
+        const StartResult started = modules_.StartModule(MODULE_HTTP_SPEED_LEVEL);
+        if (started != StartResult::Started && started != StartResult::AlreadyRunning) {
+            skinui::SetEnabled(sender, true);
+            ShowNetworkError();
+        }
+    } else if (name == L"btnAddWebSite") {
+        AddCustomWebsite();
+    } else if (name == L"btnDelWebsite") {
+        DeleteWebsite(sender);
+    } else if (name == L"btnHttpTestReturn") {
+        ShowPage(tester::kPageWebsites);
+    } else if (skinui::EqualsIgnoringCase(name, L"btnInputAccount")) {
+        SubmitTypedAccount();
+    }
+}
+
+// ---- Module events -----------------------------------------------------------------------
+
+void CMainWnd::OnModuleEvent(IModule* module, LPARAM extra) {
+    const int code = module->GetResultCode();
+    const int id = module->GetModuleId();
+    if (code == RESULT_NONE || code == RESULT_OTHER) {
+        ShowPage(tester::kPageNetworkError);
+        skinui::SetEnabled(Find(L"btnInputAccount"), true);
+        skinui::SetEnabled(Find(L"btnHttpTestSpeed"), true);
+        EnableTickedStartButtons();
+        return;
+    }
+    // Codes the flow has no row for would leave the customer waiting on a
+    // page forever: the chain modules' unexpected answers show the error page.
+    auto unexpected = [&](std::initializer_list<int> handled) {
+        if (std::find(handled.begin(), handled.end(), code) != handled.end()) {
+            return false;
+        }
+        ShowNetworkError();
+        EnableTickedStartButtons();
+        return true;
+    };
+    switch (id) {
+        case MODULE_USER_AUTH_MODE: {
+            if (unexpected({RESULT_OK, RESULT_OK_GUEST})) {
+                return;
+            }
+            auto* mode = static_cast<CModUserAuthMode*>(module);
+            if (mode->IsAccountRequired()) {
+                auto* auth = modules_.GetModuleAs<CAuthentication>(MODULE_AUTHENTICATION);
+                CJOVWnd* edit = Find(L"txtInputAccount");
+                if (auth && edit) {
+                    edit->SetTitle(auth->GetTypedAccount());
+                    skinui::SetVisible(Find(L"lblMustInputText"),
+                                       auth->GetTypedAccount().empty());
+                }
+                skinui::SetEnabled(Find(L"btnInputAccount"), true);
+                ShowPage(tester::kPageInputAccount);
+            }
+            break;
+        }
+        case MODULE_AUTHENTICATION:
+            skinui::SetEnabled(Find(L"btnInputAccount"), true);
+            if (code == RESULT_OK) {
+                ShowUserInfo();
+            } else {
+                LogInfoTo(kLog, L"IP反查认证:非合法用户");
+                ShowPage(tester::kPageOutOfRange);
+            }
+            break;
+        case MODULE_ENVIRONMENT_REPORT:
+            if (!unexpected({RESULT_OK, RESULT_OK_GUEST})) {
+                PrepareTestingPage();
+            }
+            break;
+        case MODULE_ALL_SPEED_NODES:
+            unexpected({RESULT_OK, RESULT_OK_GUEST});
+            break;
+        case MODULE_SPEED_TEST_NODES:
+            if (code == RESULT_SYSTEM_BUSY) {
+                OnBusyReply();
+            } else if (auto* busy = modules_.GetModuleAs<CModServerBusy>(MODULE_SERVER_BUSY)) {
+                busy->OnOtherReply();
+                unexpected({RESULT_OK, RESULT_OK_GUEST});
+            }
+            break;
+        case MODULE_DOWNLOAD_TEST:
+            if (!unexpected({RESULT_OK, RESULT_OK_GUEST, RESULT_IN_PROGRESS})) {
+                OnDownloadEvent(module);
+            }
+            break;
+        case MODULE_POST_RESULT:
+            if (code == RESULT_OK) {
+                ShowTestResult();
+            } else {
+                ShowBusyWithoutCountdown();
+            }
+            break;
+        case MODULE_DEFAULT_WEBSITES:
+            ShowWebsiteList();
+            break;
+        case MODULE_SAVE_HTTP_RESULT:
+            skinui::SetEnabled(Find(L"btnHttpTestReturn"), true);
+            skinui::SetEnabled(Find(L"btnHttpTestSpeed"), true);
+            break;
+        case MODULE_HTTP_SPEED_LEVEL:
+            ShowWebsiteTimingPage();
+            break;
+        case MODULE_ALL_NODES_TEST:
+            if (!unexpected({RESULT_OK, RESULT_OK_GUEST, RESULT_IN_PROGRESS}) &&
+                lblSpeedTestingTitle_) {
+                const int d = static_cast<CAllNodesTestSpeed*>(module)->GetProgressPercent();
+                SetProgress(progressSpeedTesting_, std::clamp(d, 0, 100));
+                SetText(lblSpeedTestingTitle_, tester::LatencyTitle(d));
+            }
+            break;
+        case MODULE_WEBSITE_TEST:
+            UpdateWebsiteTimingItem(extra);
+            break;
+        default:
+            break;
+    }
+}
+
+void CMainWnd::PrepareTestingPage() {
+    SetText(lblSpeedTestingText_, L"");
+    SetText(lblSpeedTestingTitle_, tester::PreparingTitle());
+    SetProgress(progressSpeedTesting_, 0);
+    ShowPage(tester::kPageTesting);
+}
+
+void CMainWnd::OnDownloadEvent(IModule* module) {
+    if (module->GetResultCode() == RESULT_OK) {
+        SetText(lblSpeedTestingTitle_, tester::TestFinishedTitle());
+        SetProgress(progressSpeedTesting_, 100);
+        return;
+    }
+    auto* download = static_cast<CDownloadTestSpeed*>(module);
+    SetText(lblSpeedTestingText_, tester::InstantSpeedLabel(download->GetInstantBytes()));
+    const int p = tester::DownloadProgressPercent(download->GetStepsDone(), download->GetDuration());
+    SetProgress(progressSpeedTesting_, p);
+    SetText(lblSpeedTestingTitle_, tester::DownloadTitle(p));
+}
+
+void CMainWnd::ShowTestResult() {
+    auto* post = modules_.GetModuleAs<CPostSpeedTestResult>(MODULE_POST_RESULT);
+    if (!post) {
+        return;
+    }
+    std::int64_t avg = post->GetDownRateAvg();
+    if (const auto forced = tester::ReadTestOverride(GetModuleDirectory() + L"test.txt")) {
+        avg = *forced;
+    }
+    const double bandwidth = tester::BandwidthEstimate(avg);
+    const tester::ReferenceScale scale = tester::MapReferenceScale(bandwidth);
+    LogInfo(L"%s", tester::ReferenceScaleLogLine(scale, bandwidth).c_str());
+    SetProgress(progressTestResult_, scale.position);
+    if (ctrlResultRef_) {
+        ctrlResultRef_->SetBkImage(scale.picture);
+    }
+    SetText(lblTestResultTitle_, tester::ResultTitleText(avg, post->GetDownRateTop()));
+    if (auto* auth = modules_.FindModuleAs<CAuthentication>(MODULE_AUTHENTICATION)) {
+        SetText(lblSpeedTestResultConclusion_, tester::ResultConclusionText(auth->GetDownRate()));
+    }
+    SetText(lblSpeedTableText_, tester::SpeedTableText(avg));
+    ShowPage(tester::kPageResult);
+}
+
+// ---- Server busy -------------------------------------------------------------------------
+
+void CMainWnd::OnBusyReply() {
+    auto* busy = modules_.GetModuleAs<CModServerBusy>(MODULE_SERVER_BUSY);
+    auto* nodes = modules_.GetModuleAs<CGetSpeedTestNodes>(MODULE_SPEED_TEST_NODES);
+    if (!busy || !nodes) {
+        ShowNetworkError();
+        return;
+    }
+    if (busy->OnBusyReply(MODULE_SPEED_TEST_NODES) == CModServerBusy::BusyAction::GiveUp) {
+        ShowNetworkError();
+        return;
+    }
+    busyReturnPage_ = CurrentPage();
+    busyCountdown_.Start(nodes->GetWaitSeconds());
+    if (auto* bar = dynamic_cast<CJOVProgressBar*>(progressBusy_)) {
+        bar->SetRange(0, std::max(busyCountdown_.Maximum(), 1));
+        bar->SetPos(0, false);
+    }
+    SetText(lblBusyText_, tester::BusyLabelText(tester::BusyPhase::Started, busyCountdown_.Remaining()));
+    busyCountdownRunning_ = true;
+    ::SetTimer(hwnd_, tester::kBusyTimerId, tester::kBusyTimerMs, nullptr);
+    ShowPage(tester::kPageServerBusy);
+}
+
+void CMainWnd::OnBusyTick() {
+    if (!busyCountdownRunning_) {
+        ::KillTimer(hwnd_, tester::kBusyTimerId);
+        return;
+    }
+    const bool over = busyCountdown_.Tick();
+    SetProgress(progressBusy_, busyCountdown_.Elapsed());
+    SetText(lblBusyText_,
+            tester::BusyLabelText(tester::BusyPhase::Ticking, busyCountdown_.Remaining()));
+    if (over) {
+        ::KillTimer(hwnd_, tester::kBusyTimerId);
+        busyCountdownRunning_ = false;
+        ShowPage(busyReturnPage_);
+        auto* busy = modules_.GetModuleAs<CModServerBusy>(MODULE_SERVER_BUSY);
+        modules_.StartModule(busy && busy->GetRestartId() ? busy->GetRestartId()
+                                                          : MODULE_SPEED_TEST_NODES);
+    }
+}
+
+void CMainWnd::ShowBusyWithoutCountdown() {
+    ::KillTimer(hwnd_, tester::kBusyTimerId);
+    busyCountdownRunning_ = false;
+    SetText(lblBusyText_, tester::BusyLabelText(tester::BusyPhase::NoCountdown, 0));
+    SetProgress(progressBusy_, 0);
+    ShowPage(tester::kPageServerBusy);
+}
+
+// ---- Website pages -----------------------------------------------------------------------
+
+void CMainWnd::AddCustomWebsite() {
+    CJOVWnd* edit = Find(L"edtWebsite");
+    if (!edit) {
+        return;
+    }
+    const std::wstring url = edit->GetText();
+    auto* sites = modules_.GetModuleAs<CDefaultWebsites>(MODULE_DEFAULT_WEBSITES);
+    const tester::WebsiteAdd decision = tester::DecideWebsiteAdd(url, sites);
+    if (decision == tester::WebsiteAdd::Nothing) {
+        return;
+    }
+    if (decision != tester::WebsiteAdd::Add) {
+        const tester::WindowMessage box = tester::WebsiteAddMessage(decision);
+        ::MessageBoxW(nullptr, box.text, box.caption, MB_OK);
+        return;
+    }
+    AddWebsiteItem(url, true);
+    sites->AddUserWebsite(url);
+    edit->SetTitle(L"");
+    ::SetFocus(edit->GetHWND());
+}
+
+void CMainWnd::ShowWebsiteList() {
+    ShowPage(tester::kPageWebsites);
+    if (auto* layout = Find<CJOVStackLayout>(L"websiteLayout")) {
+        layout->RemoveAll();
+    }
+    pendingDeletes_.clear();
+    auto* sites = modules_.GetModuleAs<CDefaultWebsites>(MODULE_DEFAULT_WEBSITES);
+    if (!sites) {
+        return;
+    }
+    for (const WebsiteRecord& site : sites->GetDefaultSites()) {
+        AddWebsiteItem(site.url, false);
+    }
+    for (const WebsiteRecord& site : sites->GetUserSites()) {
+        AddWebsiteItem(site.url, true);
+    }
+}
+
+void CMainWnd::AddWebsiteItem(const std::wstring& url, bool deletable) {
+    auto* layout = Find<CJOVStackLayout>(L"websiteLayout");
+    if (!layout) {
+        return;
+    }
+    auto* item = dynamic_cast<CWebsiteItem*>(skinui::BuildFromFile(layout, L"WebsiteItem.xml"));
+    if (!item) {
+        return;
+    }
+    item->SetUrl(url);
+    item->SetDefault(deletable ? 0 : 1);
+    layout->Add(item);
+}
+
+void CMainWnd::DeleteWebsite(CJOVWnd* button) {
+    auto* layout = Find<CJOVStackLayout>(L"websiteLayout");
+    if (!layout || !button->GetTag()) {
+        return;
+    }
+    // The tag names an item only while that item is still in the list.
+    for (int i = 0; i < layout->GetCount(); ++i) {
+        auto* item = dynamic_cast<CWebsiteItem*>(layout->GetItemAt(i));
+        if (item && reinterpret_cast<std::uintptr_t>(item) == button->GetTag()) {
+            pendingDeletes_.push_back(item->GetUrl());
+            ::PostMessageW(hwnd_, kRemoveWebsitesMessage, 0, 0);
+            return;
+        }
+    }
+}
+
+void CMainWnd::RemovePendingWebsites() {
+    auto* layout = Find<CJOVStackLayout>(L"websiteLayout");
+    auto* sites = modules_.GetModuleAs<CDefaultWebsites>(MODULE_DEFAULT_WEBSITES);
+    std::vector<std::wstring> urls;
+    urls.swap(pendingDeletes_);
+    for (const std::wstring& url : urls) {
+        if (layout) {
+            for (int i = 0; i < layout->GetCount(); ++i) {
+                auto* item = dynamic_cast<CWebsiteItem*>(layout->GetItemAt(i));
+                if (item && !item->IsDefault() && item->GetUrl() == url) {
+                    layout->Remove(item);
+                    break;
+                }
+            }
+        }
+        if (sites) {
+            sites->RemoveUserWebsite(url);
+        }
+    }
+}
+
+void CMainWnd::ShowWebsiteTimingPage() {
+    ShowPage(tester::kPageWebsiteTiming);
+    auto* layout = Find<CJOVStackLayout>(L"httpResultLayout");
+    if (layout) {
+        layout->RemoveAll();
+    }
+    auto* sites = modules_.GetModuleAs<CDefaultWebsites>(MODULE_DEFAULT_WEBSITES);
+    if (layout && sites) {
+        std::vector<WebsiteRecord> all = sites->GetDefaultSites();
+        all.insert(all.end(), sites->GetUserSites().begin(), sites->GetUserSites().end());
+        for (const WebsiteRecord& site : all) {
+            auto* item = dynamic_cast<CWebsiteTestSpeedItem*>(
+                skinui::BuildFromFile(layout, L"WebsiteTestSpeedItem.xml"));
+            if (!item) {
+                break;
+            }
+            layout->Add(item);
+            item->SetUrl(site.url);
+            item->ResetItem();
+        }
+    }
+    SetText(Find(L"lblhttpTestState"), L"正在测速中...");
+    skinui::SetEnabled(Find(L"btnHttpTestReturn"), false);
+}
+
+void CMainWnd::UpdateWebsiteTimingItem(LPARAM index) {
+    auto* layout = Find<CJOVStackLayout>(L"httpResultLayout");
+    auto* timing = modules_.FindModuleAs<CWebsiteTestSpeed>(MODULE_WEBSITE_TEST);
+    auto* levels = modules_.FindModuleAs<CHttpTestSpeedLevel>(MODULE_HTTP_SPEED_LEVEL);
+    if (!layout || !timing || !levels) {
+        return;
+    }
+    if (index >= 0 && index < layout->GetCount()) {
+        auto* item = dynamic_cast<CWebsiteTestSpeedItem*>(layout->GetItemAt(static_cast<int>(index)));
+        const HttpTimingRecord record = timing->GetResult(static_cast<int>(index));
+        if (item && record.status == TIMING_RUNNING) {
+            item->SetStateIcon(CWebsiteTestSpeedItem::kTiming);
+        } else if (item && record.status == TIMING_FINISHED) {
+            const int ms = record.responseTime;
+            item->SetTime(ms);
+            item->SetStateIcon(CWebsiteTestSpeedItem::kFinished);
+            item->SetProgress(levels->GetLevelPercent(ms));
+            item->SetEffect(levels->GetLevelName(ms));
+            item->SetLevelColor(levels->GetLevelColor(ms));
+        }
+    }
+    if (timing->GetResultCode() == RESULT_OK) {
+        SetText(Find(L"lblhttpTestState"), L"测速完成");
     }
 }

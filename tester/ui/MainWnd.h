@@ -1,52 +1,138 @@
-// The tester's one window. Until the page flow arrives it shows a plain first
-// page; it already owns the host handshake and the start of the test.
+// The tester's one window: a skinned frame whose content is a stack of
+// seventeen pages. It starts the modules, turns their events into page
+// changes and texts, and keeps the device and program lists current.
 #pragma once
 
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
+#include "JOVControlFactory.h"
+#include "JOVFrameWnd.h"
+#include "JOVLayouts.h"
 #include "modules/EventResponser.h"
+#include "modules/ModServerBusy.h"
 #include "modules/ModuleManager.h"
 
-class CMainWnd : public IEventResponser {
+class CWebsiteItem;
+class CWebsiteTestSpeedItem;
+
+class CMainWnd : public CJOVFrameWnd, public IEventResponser, public IJOVNotifySink {
 public:
     static constexpr int kWidth = 623;
     static constexpr int kHeight = 543;
     static constexpr int kCaptionHeight = 95;
     static constexpr wchar_t kTitle[] = L"Norvix宽带测速器";
+    // The skin: a ZIP archive in resource 102 of type "PLOV001", its files
+    // at the archive's root (the folder "Skin\" names them when the skin is
+    // read from a directory instead).
+    static constexpr int kSkinResourceId = 102;
+    static constexpr wchar_t kSkinResourceType[] = L"PLOV001";
+    static constexpr wchar_t kSkinFolder[] = L"Skin\\";
+    static constexpr wchar_t kSkinFile[] = L"MainWnd.xml";
 
-    CMainWnd() : IEventResponser(&hwnd_) {}
-    CMainWnd(const CMainWnd&) = delete;
-    CMainWnd& operator=(const CMainWnd&) = delete;
+    CMainWnd();
+    ~CMainWnd() override;
 
-    // Creates the top-level window with the tester's title and style.
+    // Builds the window from the loaded skin (the skin manager must exist).
     HWND Create(HINSTANCE instance);
-    void CenterWindow();
     void SetIcon(HINSTANCE instance, int resourceId);
-    HWND GetHWND() const { return hwnd_; }
+
+    UINT GetClassStyle() const override { return CJOVFrameWnd::GetClassStyle() | CS_DROPSHADOW; }
+    LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
+    void OnCreate() override;
+    void OnClick(HWND child) override;
 
     void OnModuleEvent(IModule* module, LPARAM extra) override;
+    void Notify(const std::wstring& type, CJOVWnd* sender) override;
 
 private:
-    static LRESULT CALLBACK WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
-    LRESULT HandleMessage(UINT msg, WPARAM wp, LPARAM lp);
+    template <typename T = CJOVWnd>
+    T* Find(const wchar_t* name) const {
+        return dynamic_cast<T*>(skinui::FindControl(this, name));
+    }
+    void LookUpControls();
+    void ShowPage(int page);
+    int CurrentPage() const;
+    void SetText(CJOVWnd* control, const std::wstring& text);
+    void SetProgress(CJOVWnd* bar, int value);
 
-    // The window is built: run the start-up handshake with the host.
+    // The flow.
     void OnWindowInit();
-    // Modules 14, 15 and 16: background monitor, LAN scan, network programs.
-    void StartEnvironmentModules();
-    // The host lets the tester go ahead (at once or by "SpeedStatus").
     void BeginTest();
+    void OnButton(CJOVWnd* sender);
+    void SpeedPrepare();
+    void StartSpeedTest();
     void ShowUserInfo();
-    void SetPageText(const std::wstring& text);
-    void Paint(HDC dc) const;
-    RECT CloseButtonRect() const;
+    void PrepareTestingPage();
+    void ShowTestResult();
+    void OnDownloadEvent(IModule* module);
+    void OnBusyReply();
+    void OnBusyTick();
+    void ShowBusyWithoutCountdown();
+    void ShowNetworkError();
+    void RefreshDeviceList();
+    void RefreshProgramList();
+    void SubmitTypedAccount();
+    void AddCustomWebsite();
+    void ShowWebsiteList();
+    void AddWebsiteItem(const std::wstring& url, bool deletable);
+    void DeleteWebsite(CJOVWnd* button);
+    void RemovePendingWebsites();
+    void ShowWebsiteTimingPage();
+    void UpdateWebsiteTimingItem(LPARAM index);
+    void EnableTickedStartButtons();
 
-    HWND hwnd_ = nullptr;
-    // Declared after hwnd_ and destroyed first: stops every request and
-    // module while the window object is still whole.
+    // Fields of the flow.
+    int programCount_ = 0;
+    // Declared before the controls' owner goes: the base class deletes the
+    // windows after this object's members, so the manager (which stops every
+    // module and request) is destroyed first, with the window still whole.
     CModuleManager modules_;
-    std::wstring pageText_;
-    bool closeHot_ = false;
+    int busyReturnPage_ = 13;
+    CBusyCountdown busyCountdown_;
+    bool busyCountdownRunning_ = false;
+    CJOVControlFactory factory_;
+    // What the lists show now: a refresh message whose content equals it
+    // rebuilds nothing.
+    std::vector<std::wstring> shownDevices_;
+    std::vector<std::wstring> shownPrograms_;
+    bool devicesShown_ = false, programsShown_ = false;
+    // URLs whose delete button was clicked; removed once the click returned.
+    std::vector<std::wstring> pendingDeletes_;
+
+    // Non-owning references, looked up once the skin is built.
+    CJOVStackLayout* onlineDeviceList_ = nullptr;
+    CJOVStackLayout* programList_ = nullptr;
+    CJOVWnd* btnLanStartSpeedTest_ = nullptr;
+    CJOVWnd* btnDslStartSpeedTest_ = nullptr;
+    CJOVWnd* browserNorvixLicense_ = nullptr;
+    CJOVWnd* lblSpeedCountLAN_ = nullptr;
+    CJOVWnd* lblDeviceTooltip_ = nullptr;
+    CJOVWnd* lblLanProgramTooltip_ = nullptr;
+    CJOVWnd* btnDeviceList_ = nullptr;
+    CJOVWnd* btnLanProgramList_ = nullptr;
+    CJOVWnd* lblSpeedCountDSL_ = nullptr;
+    CJOVWnd* lblDslProgramTooltip_ = nullptr;
+    CJOVWnd* btnDslProgramList_ = nullptr;
+    CJOVWnd* lblDeviceCount_ = nullptr;
+    CJOVWnd* closebtn_ = nullptr;
+    CJOVWnd* minbtn_ = nullptr;
+    CJOVTabLayout* contentLayout_ = nullptr;
+    CJOVWnd* lblUserAccount_ = nullptr;
+    CJOVWnd* lblUserBroadband_ = nullptr;
+    CJOVWnd* lblUserRegion_ = nullptr;
+    CJOVWnd* lblUserIP_ = nullptr;
+    CJOVWnd* lblLanType_ = nullptr;
+    CJOVWnd* lblSpeedTestingText_ = nullptr;
+    CJOVWnd* lblSpeedTestingTitle_ = nullptr;
+    CJOVWnd* progressSpeedTesting_ = nullptr;
+    CJOVWnd* lblTestResultTitle_ = nullptr;
+    CJOVWnd* progressTestResult_ = nullptr;
+    CJOVLabel* ctrlResultRef_ = nullptr;
+    CJOVWnd* lblSpeedTestResultConclusion_ = nullptr;
+    CJOVWnd* lblSpeedTableText_ = nullptr;
+    CJOVWnd* lblBusyText_ = nullptr;
+    CJOVWnd* progressBusy_ = nullptr;
 };

@@ -6,6 +6,7 @@
 #include "DumpReport.h"
 #include "Log.h"
 #include "ui/MainWnd.h"
+#include "ui/PaintProbe.h"
 #include "win/Holders.h"
 
 namespace {
@@ -46,6 +47,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
         InstallCrashPolicy();
 
         LogDebug(L"创建主窗口");
+        tester::InstallPaintProbe();
         CMainWnd mainWnd;
         if (mainWnd.Create(instance)) {
             mainWnd.CenterWindow();

@@ -38,6 +38,8 @@ _FALLBACK = {
     "UPDATE": "updater/update.exe",
     "UPDATE_KEYED": "updater/keyed/update.exe",
     "FILELOCKER": "tests/updater/FileLocker.exe",
+    "PROBEPLUGIN": "tests/hoststub/ProbePlugin.dll",
+    "JOVFAST": "plugin/JOVFast.dll",
 }
 
 # The tester's LAN scan must never probe a real network in a test: under Wine

@@ -39,6 +39,7 @@ _FALLBACK = {
     "UPDATE_KEYED": "updater/keyed/update.exe",
     "FILELOCKER": "tests/updater/FileLocker.exe",
     "PROBEPLUGIN": "tests/hoststub/ProbePlugin.dll",
+    "PROBEPLUGIN_NODO": "tests/hoststub/ProbePluginNoDo.dll",
     "JOVFAST": "plugin/JOVFast.dll",
 }
 

@@ -114,6 +114,13 @@ class HostRun:
     def notify(self, function, **kw):
         return self.command("notify", function=function, **kw)
 
+    def windows(self):
+        """The host window's descendants as uidriver lists them (rects in
+        the host window's client coordinates)."""
+        code, out = h.UiDriver().run("list", "--title", h.HOST_TITLE)
+        assert code == 0, out
+        return [json.loads(line) for line in out.splitlines() if line.strip()]
+
     def screenshot(self, path):
         return h.UiDriver().screenshot(h.HOST_TITLE, path)
 

@@ -3,7 +3,8 @@
 // boost status at start and on "JOVFast_RefreshFastStatu"; "Probe_Call" sends
 // the content of its para element to the host verbatim (any request text,
 // well-formed or not); "Release" destroys the window. The window shows the
-// last reply.
+// last reply. Built a second time without Dll_DoFunction, for a host that
+// meets a library lacking an export.
 #include <windows.h>
 
 #include <string>
@@ -24,16 +25,17 @@ std::wstring Ask(const std::wstring& request) {
     return text;
 }
 
-bool Names(const std::wstring& text, const wchar_t* function) {
+[[maybe_unused]] bool Names(const std::wstring& text, const wchar_t* function) {
     return text.find(std::wstring(L"<function>") + function + L"</function>") != std::wstring::npos;
 }
 
-void Fit() {
+[[maybe_unused]] void Fit() {
     HWND parent = g_panel ? ::GetParent(g_panel) : nullptr;
     if (!parent) return;
     RECT rc;
     ::GetClientRect(parent, &rc);
     ::SetWindowPos(g_panel, nullptr, 0, 0, rc.right, rc.bottom, SWP_NOZORDER | SWP_SHOWWINDOW);
+    ::InvalidateRect(g_panel, nullptr, TRUE);
 }
 
 }  // namespace
@@ -48,6 +50,7 @@ extern "C" void __stdcall Dll_Init(HWND parent, IHostLink* host, DWORD) {
     Fit();
 }
 
+#ifndef PROBE_WITHOUT_DO_FUNCTION
 extern "C" int __stdcall Dll_DoFunction(const wchar_t* text) {
     std::wstring t = text ? text : L"";
     if (Names(t, L"Release")) {
@@ -69,3 +72,4 @@ extern "C" int __stdcall Dll_DoFunction(const wchar_t* text) {
     }
     return -1;
 }
+#endif

@@ -308,7 +308,7 @@ void Deliver(const std::string& text, const char* source) {
     v["depth"] = g_plugin.callDepth;
     if (!g_plugin.doFunction) {
         v["delivered"] = false;
-        v["error"] = "plug-in not loaded";
+        v["error"] = g_plugin.module ? "no Dll_DoFunction export" : "plug-in not loaded";
         RecordJson(v);
         return;
     }

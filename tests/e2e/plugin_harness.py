@@ -27,9 +27,10 @@ class HostRun:
     """One stand-in host process with its installation, killed on close()."""
 
     def __init__(self, name, plugin=None, scenario=None, container=None, args=(),
-                 tester_stub=True, start=True):
+                 tester_stub=True, start=True, env=None):
         """`plugin`: path of the DLL installed as JOVFast.dll (None: no plug-in).
-        `scenario`: dict written as the host's scenario. `container`: (w, h)."""
+        `scenario`: dict written as the host's scenario. `container`: (w, h).
+        `env`: variables added to the host's environment."""
         self.install = h.Installation(name, programs=("HOSTSTUB",))
         self.dir = self.install.dir
         if plugin is not None:
@@ -49,12 +50,13 @@ class HostRun:
             self.args.append("--scenario=" + h.win_path(self.dir / "scenario.json"))
         if container is not None:
             self.args.append(f"--container={container[0]}x{container[1]}")
+        self.env = env
         self.proc = None
         if start:
             self.start()
 
     def start(self):
-        self.proc = h.Proc(self.dir / "Tarvo.exe", self.args, cwd=self.dir)
+        self.proc = h.Proc(self.dir / "Tarvo.exe", self.args, cwd=self.dir, env=self.env)
 
     def records(self):
         return self.install.read_jsonl("hoststub-record.jsonl")

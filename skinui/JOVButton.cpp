@@ -87,6 +87,11 @@ void CJOVButton::OnMouseLeave() {
 
 LRESULT CJOVButton::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
+        case WM_CREATE: {
+            const LRESULT result = CallBase(msg, wParam, lParam);
+            OnCreate();
+            return result;
+        }
         case WM_PAINT:
             PaintWith([this](HDC dc) { Draw(dc); });
             return 0;

@@ -18,6 +18,8 @@ public:
     LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
     void ParseAttributes(const CJOVSkinElement* element) override;
 
+    // Called once the window exists (WM_CREATE), after the base creation.
+    virtual void OnCreate() {}
     virtual void OnMouseHover();
     virtual void OnMouseLeave();
 

@@ -85,11 +85,16 @@ LRESULT CJOVPane::OnLButtonDown() {
     return 1;
 }
 
+bool CJOVPane::IsMousePress(UINT event) {
+    return event == WM_LBUTTONDOWN || event == WM_RBUTTONDOWN || event == WM_MBUTTONDOWN ||
+           event == WM_XBUTTONDOWN;
+}
+
 void CJOVPane::LayoutChildren(int width, int height) {
     contentWidth_ = contentHeight_ = 0;
     const skinui::SkinRect container{0, 0, width, height};
     for (CJOVWnd* c = firstChild_; c; c = c->GetNextSiblingWnd()) {
-        if (!c->GetHWND() || !c->GetElement()) {
+        if (!c->GetHWND() || !c->GetElement() || c->IsPlacedByCode()) {
             continue;
         }
         skinui::SkinQuad margins = c->GetElement()->GetQuad(L"POSITION");
@@ -99,8 +104,7 @@ void CJOVPane::LayoutChildren(int width, int height) {
         const auto r = skinui::LayoutRect(container, c->GetSize(), margins);
         contentWidth_ = std::max(contentWidth_, r.right);
         contentHeight_ = std::max(contentHeight_, r.bottom);
-        ::SetWindowPos(c->GetHWND(), nullptr, r.left - scrollX_, r.top - scrollY_, r.Width(),
-                       r.Height(), SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOCOPYBITS);
+        c->MoveByLayout(r.left - scrollX_, r.top - scrollY_, r.Width(), r.Height());
     }
 }
 
@@ -265,7 +269,10 @@ LRESULT CJOVPane::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
             OnLButtonDown();
             break;
         case WM_PARENTNOTIFY:
-            if (::GetFocus() != hwnd_) {
+            // Only a press on a child takes the focus: taking it when a child
+            // is created or destroyed would pull it from the host's window
+            // while a plug-in builds its panes, and close an open pop-up box.
+            if (IsMousePress(LOWORD(wParam)) && ::GetFocus() != hwnd_) {
                 ::SetFocus(hwnd_);
             }
             break;

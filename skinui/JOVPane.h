@@ -27,6 +27,8 @@ public:
     int GetContentHeight() const { return contentHeight_; }
     // Starts the slide animation towards (x, y) in the parent's coordinates.
     void SlideTo(int x, int y);
+    // Whether a WM_PARENTNOTIFY event is a mouse press on a child.
+    static bool IsMousePress(UINT event);
 
 protected:
     void Paint();

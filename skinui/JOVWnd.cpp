@@ -195,9 +195,11 @@ HWND CJOVWnd::CreateNative(DWORD exStyle, DWORD style, HWND parent, int x, int y
     height_ = h;
     const HMENU id =
         (style & WS_CHILD) ? reinterpret_cast<HMENU>(static_cast<INT_PTR>(0)) : nullptr;
+    creating_ = true;
     ::CreateWindowExW(exStyle, GetWindowClassName(), title_.c_str(), style, x, y, w, h, parent, id,
                       skinui::SkinInstance(), this);
     OnAfterCreate();
+    creating_ = false;
     return hwnd_;
 }
 
@@ -252,7 +254,37 @@ bool RouteToChild(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
 
 }  // namespace
 
+namespace {
+
+void (*g_dispatchEnter)() = nullptr;
+void (*g_dispatchLeave)() = nullptr;
+
+// One window procedure call, reported to the dispatch observer.
+class DispatchScope {
+public:
+    DispatchScope() {
+        if (g_dispatchEnter) {
+            g_dispatchEnter();
+        }
+    }
+    DispatchScope(const DispatchScope&) = delete;
+    DispatchScope& operator=(const DispatchScope&) = delete;
+    ~DispatchScope() {
+        if (g_dispatchLeave) {
+            g_dispatchLeave();
+        }
+    }
+};
+
+}  // namespace
+
+void skinui::SetDispatchObserver(void (*enter)(), void (*leave)()) {
+    g_dispatchEnter = enter;
+    g_dispatchLeave = leave;
+}
+
 LRESULT CALLBACK CJOVWnd::WndProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    const DispatchScope dispatch;
     CJOVWnd* obj = nullptr;
     if (msg == WM_NCCREATE) {
         const auto* cs = reinterpret_cast<const CREATESTRUCTW*>(lParam);
@@ -279,6 +311,9 @@ LRESULT CALLBACK CJOVWnd::WndProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lPar
     if (!obj) {
         return ::DefWindowProcW(wnd, msg, wParam, lParam);
     }
+    if (msg == WM_WINDOWPOSCHANGED) {
+        obj->NotePlacement(lParam);
+    }
     LRESULT routed = 0;
     if (RouteToChild(msg, wParam, lParam, routed)) {
         return routed;
@@ -287,6 +322,7 @@ LRESULT CALLBACK CJOVWnd::WndProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lPar
 }
 
 LRESULT CALLBACK CJOVWnd::ControlProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    const DispatchScope dispatch;
     CJOVWnd* obj = nullptr;
     if (msg == WM_NCCREATE) {
         const auto* cs = reinterpret_cast<const CREATESTRUCTW*>(lParam);
@@ -313,7 +349,27 @@ LRESULT CALLBACK CJOVWnd::ControlProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM 
     if (!obj) {
         return ::CallWindowProcW(BaseProcOfClass(wnd), wnd, msg, wParam, lParam);
     }
+    if (msg == WM_WINDOWPOSCHANGED) {
+        obj->NotePlacement(lParam);
+    }
     return obj->HandleMessage(msg, wParam, lParam);
+}
+
+void CJOVWnd::MoveByLayout(int x, int y, int width, int height) {
+    layoutMove_ = true;
+    ::SetWindowPos(hwnd_, nullptr, x, y, width, height,
+                   SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOCOPYBITS);
+    layoutMove_ = false;
+}
+
+void CJOVWnd::NotePlacement(LPARAM lParam) {
+    const auto* pos = reinterpret_cast<const WINDOWPOS*>(lParam);
+    if (!pos || creating_ || layoutMove_) {
+        return;
+    }
+    if ((pos->flags & (SWP_NOMOVE | SWP_NOSIZE)) != (SWP_NOMOVE | SWP_NOSIZE)) {
+        placedByCode_ = true;
+    }
 }
 
 LRESULT CJOVWnd::CallBase(UINT msg, WPARAM wParam, LPARAM lParam) {

@@ -18,6 +18,13 @@ class CJOVFunctionControl;
 class CJOVControlFactory;
 
 namespace skinui {
+// Called when an engine window procedure starts and when it returns, on the
+// UI thread; the calls nest. A plug-in uses them to hold back work (a
+// notification, its own teardown) until the outermost message has returned,
+// so that no window object is freed while its handler is still on the stack.
+// Null functions (the default) are not called.
+void SetDispatchObserver(void (*enter)(), void (*leave)());
+
 // Lets the window manager move `wnd` as if its caption had been pressed at
 // the client point.
 void StartCaptionDrag(HWND wnd, LPARAM clientPoint);
@@ -109,6 +116,14 @@ public:
     skinui::SkinPair GetSize() const { return size_; }
     skinui::SkinPair GetMaxSize() const { return maxSize_; }
 
+    // A window moved or resized by application code after its creation
+    // (SetWindowPos, MoveWindow) keeps that place: its pane's layout leaves it
+    // alone from then on. SetPlacedByCode(false) hands it back to the layout.
+    bool IsPlacedByCode() const { return placedByCode_; }
+    void SetPlacedByCode(bool placed) { placedByCode_ = placed; }
+    // The container's layout moving this window (not a placement by code).
+    void MoveByLayout(int x, int y, int width, int height);
+
     // Recomputes stateIndex from the interaction flags.
     void UpdateState();
 
@@ -122,6 +137,8 @@ protected:
     // Registers the class (or superclass) once; false when that fails.
     bool RegisterWindowClass();
     HWND CreateNative(DWORD exStyle, DWORD style, HWND parent, int x, int y, int w, int h);
+    // WM_WINDOWPOSCHANGED: marks a placement by code.
+    void NotePlacement(LPARAM lParam);
     LRESULT CallBase(UINT msg, WPARAM wParam, LPARAM lParam);
 
     // Drawing helpers shared by the classes.
@@ -157,6 +174,9 @@ protected:
     bool disabled_ = false, hover_ = false, toggleable_ = false, pressed_ = false;
     bool selected_ = false;
     int stateIndex_ = 0;
+    bool placedByCode_ = false;
+    bool layoutMove_ = false;  // MoveByLayout is moving the window
+    bool creating_ = false;    // inside CreateWindowEx
     CJOVFunctionControl* functionControl_ = nullptr;
     const CJOVControlFactory* factory_ = nullptr;
     std::uintptr_t tag_ = 0;

@@ -1,0 +1,34 @@
+// The plug-in's switches and addresses under "ROOT/APPCONFIG" of its skin,
+// read once at start-up. Absent elements give the defaults noted here.
+#pragma once
+
+#include <string>
+#include <vector>
+
+class CJOVSkinElement;
+
+namespace plugin {
+
+struct FastConfig {
+    std::wstring region;                      // Fast_Region VALUE
+    bool isLogin = false;                     // FAST_ISLOGIN VALUE is "true"
+    bool isVip = false;                       // FAST_ISVIP
+    bool useYuYue = false;                    // FAST_Use_YuYue
+    bool speedIsLogin = false;                // SPEED_ISLOGIN
+    bool speedIsVip = false;                  // SPEED_ISVIP
+    bool hasExcludedTypes = false;            // Fast_USERTYPE_NOTFAST exists
+    std::vector<std::wstring> excludedTypes;  // its USERTYPE children's VALUE
+    std::wstring excludedTypeMessage;         // its MSG
+    int maxFastRate = 0;                      // Fast_MaxFastRate VALUE, megabits
+    bool limitFastTime = false;               // FAST_Limit_FastTime VALUE
+    std::wstring limitMessage;                // its ERROR_MSG
+    std::wstring ipCheckUrl;                  // FAST_IpCheck_Url VALUE
+    std::wstring ipCheckErrorMessage;         // its ERROR_MSG
+    int loadingStep = 5000;                   // FAST_Loading_Setep VALUE, ms
+};
+
+// Reads the configuration below `root` (the skin's ROOT element; null gives
+// the defaults).
+FastConfig ReadFastConfig(const CJOVSkinElement* root);
+
+}  // namespace plugin

@@ -1,0 +1,610 @@
+#include "MainFrame.h"
+
+#include <stdexcept>
+
+#include "Dialogs.h"
+#include "FrameLayout.h"
+#include "FunctionControl.h"
+#include "HostProtocol.h"
+#include "JOVProgressBar.h"
+#include "JOVSkinElement.h"
+#include "OverlayModel.h"
+#include "PluginState.h"
+#include "SkinText.h"
+#include "win/RunsUnderWine.h"
+
+namespace {
+
+void Show(CJOVWnd* wnd, bool show) {
+    if (wnd && wnd->GetHWND()) {
+        ::ShowWindow(wnd->GetHWND(), show ? SW_SHOW : SW_HIDE);
+    }
+}
+
+bool Is(CJOVWnd* wnd, HWND child) {
+    return wnd && child && wnd->GetHWND() == child;
+}
+
+void SetText(CJOVWnd* wnd, const std::wstring& text) {
+    if (wnd) {
+        wnd->SetTitle(text);
+        if (wnd->GetHWND()) {
+            ::InvalidateRect(wnd->GetHWND(), nullptr, FALSE);
+        }
+    }
+}
+
+// Pane classes by element name; every other "child" element is a plain
+// plug-in pane.
+std::unique_ptr<CJOVWnd> CreatePluginPane(const CJOVSkinElement* element) {
+    const std::wstring& name = element->GetName();
+    if (name == L"PANE_LEFT") {
+        return std::make_unique<CPane_Left>();
+    }
+    if (name == L"PANE_RIGHT") {
+        return std::make_unique<CPane_Rigth>();
+    }
+    if (name == L"PANE_LEFT_TOP_FAST_LOADING") {
+        return std::make_unique<CPane_Fast_Loading>();
+    }
+    if (name == L"PANE_LEFT_TOP_FAST_FASTED") {
+        return std::make_unique<CPane_Fast_Fasted>();
+    }
+    if (name == L"PANE_LEFT_TOP_FAST_NOTFAST") {
+        return std::make_unique<CPane_Fast_NotFast>();
+    }
+    if (name == L"NumericStepper_Hour" || name == L"NumericStepper_Minute") {
+        return std::make_unique<CNumericStepper>();
+    }
+    if (skinui::EqualsIgnoringCase(element->GetString(L"TYPE"), L"child")) {
+        return std::make_unique<CPluginPane>();
+    }
+    return nullptr;
+}
+
+CJOVWnd* FindBelow(const CJOVWnd* root, std::wstring_view name) {
+    for (CJOVWnd* c = root ? root->GetFirstChildWnd() : nullptr; c; c = c->GetNextSiblingWnd()) {
+        if (skinui::EqualsIgnoringCase(c->GetName(), name)) {
+            return c;
+        }
+        if (CJOVWnd* hit = FindBelow(c, name)) {
+            return hit;
+        }
+    }
+    return nullptr;
+}
+
+CJOVWnd* FramePane(std::wstring_view name) {
+    return FindBelow(plugin::MainFrame(), name);
+}
+
+}  // namespace
+
+CJOVWnd* CPluginPane::CreateControl(const CJOVSkinElement* element) {
+    if (!element || element->IsComment()) {
+        return nullptr;
+    }
+    std::unique_ptr<CJOVWnd> pane = CreatePluginPane(element);
+    if (!pane) {
+        return CJOVPane::CreateControl(element);
+    }
+    pane->SetControlFactory(GetControlFactory());
+    pane->SetFunctionControl(GetFunctionControl());
+    pane->Create(hwnd_, element);
+    if (auto* frame = plugin::MainFrame()) {
+        if (element->GetName() == L"PANE_LEFT" && frame == this) {
+            frame->leftPane = static_cast<CPane_Left*>(pane.get());
+        } else if (element->GetName() == L"PANE_RIGHT" && frame == this) {
+            frame->rightPane = static_cast<CPane_Rigth*>(pane.get());
+        }
+    }
+    return pane.release();
+}
+
+bool CPluginPane::OnClick(HWND child) {
+    if (!GetFunctionControl()) {
+        SetFunctionControl(plugin::FunctionControl());
+    }
+    return CJOVPane::OnClick(child);
+}
+
+CJOVWnd* CPluginPane::FindDescendant(std::wstring_view name) const {
+    return FindBelow(this, name);
+}
+
+// The progress overlay.
+
+void CPane_Fast_Loading::OnCreate() {
+    CJOVPane::OnCreate();
+    const wchar_t* images[3] = {L"BUTTON_Img1", L"BUTTON_Img2", L"BUTTON_Img3"};
+    const wchar_t* texts[3] = {L"STATIC_MSG1", L"STATIC_MSG2", L"STATIC_MSG3"};
+    for (int i = 0; i < 3; ++i) {
+        images_[i] = FindDescendant(images[i]);
+        texts_[i] = FindDescendant(texts[i]);
+    }
+    status_ = FindDescendant(L"STATIC_STATU");
+    returnButton_ = FindDescendant(L"BUTTON_RETURN");
+    progress_ = dynamic_cast<CJOVProgressBar*>(FindDescendant(L"STATIC_PROGRESS"));
+    if (progress_) {
+        // Set here whatever the skin says: the tick divides by it.
+        progress_->SetRange(0, plugin::kOverlayProgressMaximum);
+    }
+    stepInterval_ = plugin::Config().loadingStep;
+}
+
+LRESULT CPane_Fast_Loading::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_TIMER) {
+        OnTimer(wParam);
+        return 0;
+    }
+    return CPluginPane::HandleMessage(msg, wParam, lParam);
+}
+
+void CPane_Fast_Loading::SetProgressText(const std::wstring& text) {
+    SetText(progress_, text);
+}
+
+void CPane_Fast_Loading::ShowMessage(int messageType, int nextState) {
+    messageType_ = messageType;
+    nextState_ = nextState;
+    const plugin::OverlayMessage message = plugin::OverlayMessageFor(messageType);
+    switch (message.action) {
+        case plugin::OverlayAction::Start:
+            ResetOverlay();
+            StartStepAnimation();
+            ::SetTimer(hwnd_, 3, 100, nullptr);
+            break;
+        case plugin::OverlayAction::Complete:
+            CompleteProgress();
+            break;
+        case plugin::OverlayAction::Fail:
+            FailProgress();
+            break;
+        case plugin::OverlayAction::ResetFail:
+            ResetOverlay();
+            StartStepAnimation();
+            FailProgress();
+            break;
+        case plugin::OverlayAction::ResetAnimate:
+            ResetOverlay();
+            StartStepAnimation();
+            break;
+        case plugin::OverlayAction::None:
+            break;
+    }
+    SetText(status_, message.text);
+}
+
+void CPane_Fast_Loading::ResetOverlay() {
+    for (UINT_PTR id : {1, 2, 3}) {
+        ::KillTimer(hwnd_, id);
+    }
+    ShowStep(1);
+    if (progress_) {
+        progress_->SetPos(0, false);
+    }
+    SetProgressText(L"");
+    Show(returnButton_, false);
+}
+
+void CPane_Fast_Loading::ShowStep(int n) {
+    for (int i = 0; i < 3; ++i) {
+        Show(images_[i], i + 1 == n);
+        Show(texts_[i], i + 1 == n);
+    }
+}
+
+void CPane_Fast_Loading::StartStepAnimation() {
+    step_ = 1;
+    ShowStep(1);
+    ::SetTimer(hwnd_, 1, static_cast<UINT>(stepInterval_), nullptr);
+}
+
+void CPane_Fast_Loading::CompleteProgress() {
+    if (progress_) {
+        progress_->SetPos(plugin::kOverlayProgressMaximum, true);
+    }
+    SetProgressText(L"100%");
+    ::KillTimer(hwnd_, 3);
+    ::SetTimer(hwnd_, 2, 2000, nullptr);
+}
+
+void CPane_Fast_Loading::FailProgress() {
+    ::KillTimer(hwnd_, 3);
+    Show(returnButton_, true);
+}
+
+void CPane_Fast_Loading::ProgressTick() {
+    if (!progress_) {
+        ::KillTimer(hwnd_, 3);
+        return;
+    }
+    const int value = progress_->GetPos();
+    const int next = plugin::NextProgressValue(value, plugin::kOverlayProgressMaximum);
+    if (next < 0) {
+        ::KillTimer(hwnd_, 3);
+        return;
+    }
+    progress_->SetPos(next, true);
+    SetProgressText(
+        std::to_wstring(plugin::ProgressPercent(value, plugin::kOverlayProgressMaximum)) + L"%");
+}
+
+bool CPane_Fast_Loading::OnTimer(UINT_PTR id) {
+    switch (id) {
+        case 1:
+            step_ = plugin::NextStep(step_);
+            ShowStep(step_);
+            return true;
+        case 2:
+            ::KillTimer(hwnd_, 2);
+            if (plugin::CFastStateManager* manager = plugin::StateManager()) {
+                manager->FastStateManage(nextState_);
+            }
+            ResetOverlay();
+            return true;
+        case 3:
+            ProgressTick();
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool CPane_Fast_Loading::OnClick(HWND child) {
+    if (Is(returnButton_, child)) {
+        if (plugin::CFastStateManager* manager = plugin::StateManager()) {
+            manager->FastStateManage(nextState_);
+        }
+        ResetOverlay();
+        return true;
+    }
+    return CPluginPane::OnClick(child);
+}
+
+// The boosted pane: remaining time, the scheduled end and the scheduling form.
+
+bool CPane_Fast_Fasted::OnClick(HWND child) {
+    plugin::CFastStateManager* manager = plugin::StateManager();
+    if (manager && Is(FindDescendant(L"BUTTON_YUYUE"), child)) {
+        CJOVWnd* area = FindDescendant(L"PANE_YUYUE_AREA");
+        const bool open = area && !::IsWindowVisible(area->GetHWND());
+        Show(area, open);
+        return true;
+    }
+    if (manager && Is(FindDescendant(L"BUTTON_ENTERYUYUE"), child)) {
+        auto* hours = dynamic_cast<CNumericStepper*>(FindDescendant(L"NumericStepper_Hour"));
+        auto* minutes = dynamic_cast<CNumericStepper*>(FindDescendant(L"NumericStepper_Minute"));
+        manager->ScheduleStop(hours ? hours->GetValue() : 0, minutes ? minutes->GetValue() : 0);
+        return true;
+    }
+    if (manager && Is(FindDescendant(L"BUTTON_CALCEYUYUE"), child)) {
+        manager->CancelScheduledStop();
+        return true;
+    }
+    return CPluginPane::OnClick(child);
+}
+
+void CPane_Fast_Fasted::RefreshFastedTexts(const plugin::UserStatus& user) {
+    const int m = user.lastFastTime;
+    const int h = m / 60;
+    const int r = m % 60;
+    SetText(FindDescendant(L"STATIC_MSG3"),
+            L"<f 2>" + std::to_wstring(h) + L"</f>小时<f 2>" + std::to_wstring(r) + L"</f>分");
+    if (m <= 1) {
+        return;
+    }
+    if (user.stopTime != L"0") {
+        std::wstring end = user.stopTime;
+        end.resize(end.size() >= 3 ? end.size() - 3 : 0);
+        CJOVWnd* scheduled = FindDescendant(L"PANE_LEFT_TOP_FAST_FASTED_YUYUE");
+        SetText(FindBelow(scheduled, L"STATIC_MSG"), L"您已预约在 " + end + L" 自动终止提速");
+    } else if (CJOVWnd* confirm = FindDescendant(L"BUTTON_ENTERYUYUE")) {
+        ::EnableWindow(confirm->GetHWND(), h > 0);
+    }
+}
+
+// The not-boosted pane: the products to choose from.
+
+void CPane_Fast_NotFast::RefreshProducts(const plugin::UserStatus& user) {
+    const wchar_t* names[3] = {L"PRODUCT_ITEM1", L"PRODUCT_ITEM2", L"PRODUCT_ITEM3"};
+    for (int i = 0; i < 3; ++i) {
+        CJOVWnd* button = FindDescendant(names[i]);
+        if (!button) {
+            continue;
+        }
+        const bool present = i < static_cast<int>(user.products.size());
+        if (present) {
+            const plugin::FastProduct& p = user.products[static_cast<std::size_t>(i)];
+            SetText(button, p.rateText + L" " + p.effectiveText);
+        }
+        button->SetToggleable(true);
+        Show(button, present);
+    }
+    SetText(FindDescendant(L"STATIC_INFO"),
+            user.products.empty() ? L"暂无可用的提速产品"
+                                  : L"您的宽带：" + user.realRateText + L"，可提速到：");
+    if (user.selectedProduct >= 0) {
+        Select(user.selectedProduct);
+    }
+}
+
+void CPane_Fast_NotFast::Select(int index) {
+    const wchar_t* names[3] = {L"PRODUCT_ITEM1", L"PRODUCT_ITEM2", L"PRODUCT_ITEM3"};
+    for (int i = 0; i < 3; ++i) {
+        if (CJOVWnd* button = FindDescendant(names[i])) {
+            button->SetToggleable(i != index);
+        }
+    }
+    plugin::UserStatus* user = plugin::CurrentUser();
+    plugin::CFastStateManager* manager = plugin::StateManager();
+    if (!user || !manager) {
+        return;
+    }
+    manager->SelectProduct(index);
+    if (const plugin::FastProduct* p = user->SelectedProduct()) {
+        SetText(FindDescendant(L"STATIC_NAME"), p->productName);
+        SetText(FindDescendant(L"STATIC_PRODUCT"),
+                L"上行" + p->upRateText + L"+下行" + p->rateText + L"|" + p->effectiveText);
+    }
+}
+
+bool CPane_Fast_NotFast::OnClick(HWND child) {
+    const wchar_t* names[3] = {L"PRODUCT_ITEM1", L"PRODUCT_ITEM2", L"PRODUCT_ITEM3"};
+    for (int i = 0; i < 3; ++i) {
+        if (Is(FindDescendant(names[i]), child)) {
+            Select(i);
+            return true;
+        }
+    }
+    return CPluginPane::OnClick(child);
+}
+
+// Hour and minute steppers.
+
+void CNumericStepper::OnCreate() {
+    CJOVPane::OnCreate();
+    if (element_) {
+        value_ = element_->GetInt(L"VALUE", 0);
+        minimum_ = element_->GetInt(L"MINVALUE", 0);
+        maximum_ = element_->GetInt(L"MAXVALUE", 100);
+    }
+    SetValue(value_);
+}
+
+int CNumericStepper::GetValue() {
+    if (CJOVWnd* input = FindDescendant(L"EDIT_INPUT")) {
+        SetValue(plugin::WToI(input->GetText()));
+    }
+    return value_;
+}
+
+void CNumericStepper::SetValue(int value) {
+    value_ = value < minimum_ ? minimum_ : (value > maximum_ ? maximum_ : value);
+    if (CJOVWnd* input = FindDescendant(L"EDIT_INPUT")) {
+        input->SetTitle(std::to_wstring(value_));
+    }
+}
+
+bool CNumericStepper::OnClick(HWND child) {
+    if (Is(FindDescendant(L"BUTTON_UP"), child)) {
+        SetValue(GetValue() + 1);
+        return true;
+    }
+    if (Is(FindDescendant(L"BUTTON_DOWN"), child)) {
+        SetValue(GetValue() - 1);
+        return true;
+    }
+    return CPluginPane::OnClick(child);
+}
+
+// The main frame.
+
+CMainFrame::CMainFrame() : BaseThread(L"JOVFast content") {}
+
+CMainFrame::~CMainFrame() {
+    // The worker ends before anything it could touch goes away.
+    StopAndJoin();
+}
+
+LRESULT CMainFrame::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == skinui::kJOVHttpMsgComplete || msg == skinui::kJOVHttpMsgProgress) {
+        if (HandleHttpMessage(msg, wParam, lParam)) {
+            return 0;
+        }
+    }
+    return CPluginPane::HandleMessage(msg, wParam, lParam);
+}
+
+void CMainFrame::OnCreate() {
+    CreateChildren();
+}
+
+DWORD CMainFrame::Run() {
+    // Test seams, acting only under Wine: a worker that faults, throws, or
+    // waits until it is stopped.
+    if (!win::RunsUnderWine()) {
+        return 0;
+    }
+    wchar_t mode[32] = {};
+    const DWORD length = ::GetEnvironmentVariableW(L"NORVIX_PLUGIN_TEST_WORKER", mode, 32);
+    if (length == 0 || length >= 32) {
+        return 0;
+    }
+    const std::wstring value = mode;
+    if (value == L"access") {
+        volatile int* volatile nowhere = nullptr;
+        *nowhere = 1;
+    } else if (value == L"throw") {
+        throw std::runtime_error("test");
+    } else if (value == L"wait") {
+        while (!IsStopping()) {
+            Wait(INFINITE);
+        }
+    }
+    return 0;
+}
+
+void CMainFrame::FitToParent() {
+    const HWND parent = hwnd_ ? ::GetParent(hwnd_) : nullptr;
+    if (!parent) {
+        return;
+    }
+    RECT rect{};
+    ::GetWindowRect(parent, &rect);
+    const plugin::FrameLayout layout =
+        plugin::ComputeFrameLayout(rect.right - rect.left, rect.bottom - rect.top);
+    auto place = [](CJOVWnd* wnd, const plugin::PlaceRect& r) {
+        if (wnd && wnd->GetHWND()) {
+            ::SetWindowPos(wnd->GetHWND(), nullptr, r.x, r.y, r.width, r.height,
+                           SWP_NOZORDER | SWP_SHOWWINDOW);
+        }
+    };
+    place(this, layout.frame);
+    if (!leftPane || !rightPane) {
+        return;
+    }
+    place(leftPane, layout.left);
+    place(leftPane->FindDescendant(L"PANE_LEFT_TOP"), layout.leftTop);
+    place(leftPane->FindDescendant(L"PANE_LEFT_BOOTOM"), layout.bottomAd);
+    place(rightPane, layout.right);
+    place(rightPane->FindDescendant(L"PANE_RIGHT_KF"), layout.rightKf);
+}
+
+void CMainFrame::ShowSystemBox() {
+    if (CJOVWnd* box = FindDescendant(L"FAST_SYSTEMBOX_DLG")) {
+        Show(box, true);
+        ::SetFocus(box->GetHWND());
+    }
+}
+
+void CMainFrame::StartAccountCheck(const std::wstring& url) {
+    Request(kAccountCheckId, url);
+}
+
+void CMainFrame::OnRequestComplete(int status, CJOVHttpRequest* request) {
+    if (!request) {
+        return;
+    }
+    const int id = request->GetId();
+    const std::wstring body = request->GetResult();
+    RemoveRequest(request);
+    if (id == kAccountCheckId) {
+        if (plugin::CFastStateManager* manager = plugin::StateManager()) {
+            manager->OnAccountCheckDone(status == skinui::kJOVHttpOk, body);
+        }
+    }
+}
+
+// The view.
+
+bool CFastView::HasFrame() const {
+    return plugin::MainFrame() != nullptr;
+}
+
+void CFastView::ShowPanelState(int state, bool showScheduling) {
+    CJOVWnd* fasted = FramePane(L"PANE_LEFT_TOP_FAST_FASTED");
+    CJOVWnd* noTime = FramePane(L"PANE_LEFT_TOP_FAST_FASTED_NOTIME");
+    CJOVWnd* scheduling = FramePane(L"PANE_LEFT_TOP_FAST_FASTED_NOYUYUE");
+    CJOVWnd* scheduled = FramePane(L"PANE_LEFT_TOP_FAST_FASTED_YUYUE");
+    CJOVWnd* loading = FramePane(L"PANE_LEFT_TOP_FAST_LOADING");
+    CJOVWnd* noAuth = FramePane(L"PANE_LEFT_TOP_FAST_NOAUTH");
+    CJOVWnd* notFast = FramePane(L"PANE_LEFT_TOP_FAST_NOTFAST");
+    for (CJOVWnd* pane : {fasted, noTime, scheduling, scheduled, loading, noAuth}) {
+        Show(pane, false);
+    }
+    Show(FramePane(L"PANE_LEFT_TOP_AD"), true);
+    Show(notFast, false);
+    switch (state) {
+        case plugin::Fast_State_NoAuth:
+            Show(noAuth, true);
+            break;
+        case plugin::Fast_State_NotFast:
+            Show(notFast, true);
+            break;
+        case plugin::Fast_State_Fasted_YuYue:
+            Show(fasted, true);
+            Show(scheduled, true);
+            break;
+        case plugin::Fast_State_Fasted_NoYuYue:
+            Show(fasted, true);
+            Show(scheduling, showScheduling);
+            break;
+        case plugin::Fast_State_Loading:
+            Show(loading, true);
+            break;
+        case plugin::Fast_State_NoFastTime:
+            Show(fasted, true);
+            Show(noTime, true);
+            break;
+        default:
+            break;
+    }
+}
+
+void CFastView::OverlayShowMessage(int messageType, int nextState) {
+    if (auto* overlay =
+            dynamic_cast<CPane_Fast_Loading*>(FramePane(L"PANE_LEFT_TOP_FAST_LOADING"))) {
+        overlay->ShowMessage(messageType, nextState);
+    }
+}
+
+void CFastView::OverlayReset() {
+    if (auto* overlay =
+            dynamic_cast<CPane_Fast_Loading*>(FramePane(L"PANE_LEFT_TOP_FAST_LOADING"))) {
+        overlay->ResetOverlay();
+    }
+}
+
+void CFastView::RefreshProducts(const plugin::UserStatus& user) {
+    if (auto* pane = dynamic_cast<CPane_Fast_NotFast*>(FramePane(L"PANE_LEFT_TOP_FAST_NOTFAST"))) {
+        pane->RefreshProducts(user);
+    }
+}
+
+void CFastView::RefreshFastedTexts(const plugin::UserStatus& user) {
+    if (auto* pane = dynamic_cast<CPane_Fast_Fasted*>(FramePane(L"PANE_LEFT_TOP_FAST_FASTED"))) {
+        pane->RefreshFastedTexts(user);
+    }
+}
+
+void CFastView::ShowAccountView(plugin::AccountView view, const plugin::UserStatus& user) {
+    const bool loggedIn = view != plugin::AccountView::NotLoggedIn;
+    Show(FramePane(L"PANE_RIGHT_NOLOGIN"), !loggedIn);
+    Show(FramePane(L"PANE_RIGHT_LOGINED"), loggedIn);
+    if (!loggedIn) {
+        return;
+    }
+    SetText(FramePane(L"STATIC_NICKNAME"), user.nickName);
+    SetText(FramePane(L"STATIC_LAN"), user.account);
+    Show(FramePane(L"PANE_RIGHT_LOGINED_VIP"), view == plugin::AccountView::Bound);
+    Show(FramePane(L"PANE_RIGHT_LOGINED_NOTVIP"), view == plugin::AccountView::Unbound);
+}
+
+void CFastView::ShowMessageBox(const std::wstring& text) {
+    ::ShowMessageBox(text);
+}
+
+void CFastView::OpenPasswordDialog() {
+    ::OpenPasswordDialog();
+}
+
+void CFastView::OpenBindPopup() {
+    ::OpenBindPopup();
+}
+
+void CFastView::ExecuteFunction(const std::wstring& name) {
+    if (CFunctionControl* control = plugin::FunctionControl()) {
+        control->Execute(name);
+    }
+}
+
+void CFastView::StartAccountCheck(const std::wstring& url) {
+    if (CMainFrame* frame = plugin::MainFrame()) {
+        frame->StartAccountCheck(url);
+    }
+}
+
+void CFastView::Trace(const std::wstring& text) {
+    plugin::Trace(text);
+}

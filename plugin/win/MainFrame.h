@@ -1,0 +1,130 @@
+// The plug-in's panel: the main frame inside the host's window, its left
+// (speed-up area) and right (account) columns, the progress overlay and the
+// boosted pane with its scheduling form.
+#pragma once
+
+#include <windows.h>
+
+#include <memory>
+#include <string>
+
+#include "BaseThread.h"
+#include "FastStateManager.h"
+#include "JOVHttp.h"
+#include "JOVPane.h"
+
+class CJOVProgressBar;
+
+// A pane of the plug-in: creates the plug-in's pane classes by element name
+// and every other "child" element as a plug-in pane too, so the whole tree
+// is built by these rules.
+class CPluginPane : public CJOVPane {
+public:
+    CJOVWnd* CreateControl(const CJOVSkinElement* element) override;
+    bool OnClick(HWND child) override;
+    // The first window named `name` below this one (depth first).
+    CJOVWnd* FindDescendant(std::wstring_view name) const;
+};
+
+class CPane_Left : public CPluginPane {};
+class CPane_Rigth : public CPluginPane {};
+
+class CPane_Fast_Loading : public CPluginPane {
+public:
+    void OnCreate() override;
+    bool OnTimer(UINT_PTR id) override;
+    bool OnClick(HWND child) override;
+    LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
+
+    void ShowMessage(int messageType, int nextState);
+    void ResetOverlay();
+    void ShowStep(int n);
+    void StartStepAnimation();
+    void CompleteProgress();
+    void FailProgress();
+    void ProgressTick();
+
+    int GetMessageType() const { return messageType_; }
+    int GetNextState() const { return nextState_; }
+
+private:
+    void SetProgressText(const std::wstring& text);
+
+    CJOVWnd* images_[3] = {};
+    CJOVWnd* texts_[3] = {};
+    CJOVWnd* status_ = nullptr;
+    CJOVWnd* returnButton_ = nullptr;
+    CJOVProgressBar* progress_ = nullptr;
+    int stepInterval_ = 5000;
+    int messageType_ = -1;
+    int nextState_ = plugin::Fast_State_Loading;
+    int step_ = 1;
+};
+
+class CPane_Fast_Fasted : public CPluginPane {
+public:
+    bool OnClick(HWND child) override;
+    void RefreshFastedTexts(const plugin::UserStatus& user);
+};
+
+class CPane_Fast_NotFast : public CPluginPane {
+public:
+    bool OnClick(HWND child) override;
+    void RefreshProducts(const plugin::UserStatus& user);
+
+private:
+    void Select(int index);
+};
+
+class CNumericStepper : public CPluginPane {
+public:
+    void OnCreate() override;
+    bool OnClick(HWND child) override;
+    int GetValue();
+
+private:
+    void SetValue(int value);
+    int value_ = 0, minimum_ = 0, maximum_ = 100;
+};
+
+class CMainFrame : public CPluginPane, public CJOVHttp, public BaseThread {
+public:
+    static constexpr int kAccountCheckId = 100;
+
+    CMainFrame();
+    ~CMainFrame() override;
+
+    LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
+    void OnCreate() override;
+    // CJOVHttp
+    HWND GetOwnerWindow() override { return hwnd_; }
+    void OnRequestComplete(int status, CJOVHttpRequest* request) override;
+    // BaseThread
+    DWORD Run() override;
+
+    void FitToParent();
+    void ShowSystemBox();
+    void StartAccountCheck(const std::wstring& url);
+
+    std::wstring region;
+    CPane_Left* leftPane = nullptr;
+    CPane_Rigth* rightPane = nullptr;
+};
+
+// The state machine's view of the panel.
+class CFastView : public plugin::IFastView {
+public:
+    bool HasFrame() const override;
+    void ShowPanelState(int state, bool showScheduling) override;
+    void OverlayShowMessage(int messageType, int nextState) override;
+    void OverlayReset() override;
+    void RefreshProducts(const plugin::UserStatus& user) override;
+    void RefreshFastedTexts(const plugin::UserStatus& user) override;
+    void ShowAccountView(plugin::AccountView view, const plugin::UserStatus& user) override;
+    void ShowMessageBox(const std::wstring& text) override;
+    void OpenPasswordDialog() override;
+    void OpenBindPopup() override;
+    void ExecuteFunction(const std::wstring& name) override;
+    void StartAccountCheck(const std::wstring& url) override;
+    void Trace(const std::wstring& text) override;
+};

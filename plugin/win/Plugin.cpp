@@ -1,0 +1,325 @@
+// The two exports and the plug-in's process-wide objects: created by
+// Dll_Init in a fixed order, destroyed by "Release" in a fixed order.
+#include <windows.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "BaseThread.h"
+#include "FastConfig.h"
+#include "FunctionControl.h"
+#include "HostProtocol.h"
+#include "JOVHostLink.h"
+#include "JOVSkinManager.h"
+#include "JOVWnd.h"
+#include "MainFrame.h"
+#include "PluginState.h"
+#include "ReentryGate.h"
+
+namespace {
+
+// The five process-wide objects, in creation order.
+std::unique_ptr<CJOVSkinManager> g_skinManager;
+std::unique_ptr<CMainFrame> g_mainFrame;
+std::unique_ptr<CFunctionControl> g_functionControl;
+std::unique_ptr<plugin::UserStatus> g_currentUser;
+std::unique_ptr<plugin::CFastStateManager> g_stateManager;
+
+// What the state manager works through.
+class CHostCaller;
+std::unique_ptr<CHostCaller> g_hostCaller;
+std::unique_ptr<CFastView> g_view;
+plugin::FastConfig g_config;
+
+plugin::CReentryGate g_gate;
+std::vector<HWND> g_openDialogs;
+bool g_running = false;
+
+void ProcessNotification(const std::wstring& text);
+void ReleasePlugin();
+
+// An operation of the plug-in: notifications and "Release" that arrive
+// while one runs wait until the outermost has returned.
+class OperationScope {
+public:
+    OperationScope() { g_gate.Enter(); }
+    OperationScope(const OperationScope&) = delete;
+    OperationScope& operator=(const OperationScope&) = delete;
+    ~OperationScope() {
+        if (g_gate.Leave()) {
+            RunDeferred();
+        }
+    }
+
+    static void RunDeferred() {
+        std::wstring text;
+        while (!g_gate.ReleasePending() && g_gate.TakeDeferred(text)) {
+            const OperationScope scope;
+            ProcessNotification(text);
+        }
+        if (g_gate.ReleasePending()) {
+            g_gate.Reset();
+            ReleasePlugin();
+        }
+    }
+};
+
+void DispatchEnter() {
+    g_gate.Enter();
+}
+
+void DispatchLeave() {
+    if (g_gate.Leave()) {
+        OperationScope::RunDeferred();
+    }
+}
+
+class CHostCaller : public plugin::IHostCaller {
+public:
+    explicit CHostCaller(IHostLink* host) : host_(host) {}
+    std::wstring Call(const std::wstring& request) override {
+        // After "Release" the host hears nothing more from the plug-in.
+        if (!host_ || g_gate.ReleasePending()) {
+            return {};
+        }
+        const OperationScope scope;
+        BSTR reply = nullptr;
+        try {
+            reply = host_->CallHost(request.c_str());
+        } catch (...) {
+            plugin::Trace(L"CallHost threw");
+            return {};
+        }
+        std::wstring text = reply ? std::wstring(reply, ::SysStringLen(reply)) : std::wstring();
+        ::SysFreeString(reply);
+        // A reply is a text: anything after an embedded null is not part of it.
+        text.resize(std::wcslen(text.c_str()));
+        return text;
+    }
+
+private:
+    IHostLink* host_;
+};
+
+void FitToParent() {
+    if (g_mainFrame) {
+        g_mainFrame->FitToParent();
+    }
+}
+
+void ProcessNotification(const std::wstring& text) {
+    if (!g_stateManager) {
+        return;
+    }
+    switch (plugin::ClassifyNotification(text)) {
+        case plugin::Notification::RefreshFastStatu:
+            g_stateManager->RefreshFastStatus();
+            break;
+        case plugin::Notification::RefreshUserInfo:
+            g_stateManager->RefreshUserInfo();
+            break;
+        case plugin::Notification::LoginBack:
+            g_stateManager->RefreshUserInfo();
+            g_stateManager->RefreshFastStatus();
+            break;
+        case plugin::Notification::RefreshProducts:
+            g_stateManager->GetProductInfo();
+            break;
+        case plugin::Notification::Resize:
+            FitToParent();
+            break;
+        default:
+            break;
+    }
+}
+
+void LinkHost(IHostLink* host) {
+    g_functionControl = std::make_unique<CFunctionControl>();
+    CJOVFunctionControl::SetInstance(g_functionControl.get());
+    CJOVFunctionControl::LoadFunctions(g_skinManager->FindElement(L"ROOT/FUNCDEFINE"),
+                                       g_skinManager->GetProgramDirectory());
+    g_currentUser = std::make_unique<plugin::UserStatus>();
+    g_hostCaller = std::make_unique<CHostCaller>(host);
+    g_view = std::make_unique<CFastView>();
+    g_stateManager = std::make_unique<plugin::CFastStateManager>(*g_hostCaller, *g_view, g_config,
+                                                                 *g_currentUser);
+    g_stateManager->RefreshUserInfo();
+    g_stateManager->RefreshFastStatus();
+    FitToParent();
+    if (!g_gate.ReleasePending()) {
+        g_mainFrame->BaseThread::Start();
+    }
+}
+
+void ReleasePlugin() {
+    // Dialogs still open (only possible when this runs from a nested call
+    // that did not wait) are closed first.
+    for (HWND dialog : g_openDialogs) {
+        ::PostMessageW(dialog, WM_CLOSE, 3, 0);
+    }
+    g_currentUser.reset();
+    g_stateManager.reset();
+    g_view.reset();
+    g_hostCaller.reset();
+    CJOVFunctionControl::SetInstance(nullptr);
+    g_functionControl.reset();
+    if (g_mainFrame) {
+        // Stops and joins the worker, then the windows go.
+        g_mainFrame->StopAndJoin();
+        if (g_mainFrame->GetHWND()) {
+            ::DestroyWindow(g_mainFrame->GetHWND());
+        }
+        g_mainFrame.reset();
+    }
+    if (g_skinManager) {
+        g_skinManager->Release();
+        g_skinManager.reset();
+    }
+    RemoveWorkerCrashGuard();
+    skinui::SetDispatchObserver(nullptr, nullptr);
+    g_openDialogs.clear();
+    g_running = false;
+}
+
+// "Release" inside a call or a dialog: the dialogs close, the panel hides,
+// and the teardown runs when the outermost call returns.
+void RequestRelease() {
+    g_gate.RequestRelease();
+    for (HWND dialog : g_openDialogs) {
+        ::PostMessageW(dialog, WM_CLOSE, 3, 0);
+    }
+    if (g_mainFrame && g_mainFrame->GetHWND()) {
+        ::ShowWindow(g_mainFrame->GetHWND(), SW_HIDE);
+    }
+}
+
+void Init(HWND parent, IHostLink* host) {
+    if (g_running || g_skinManager || g_mainFrame) {
+        plugin::Trace(L"Dll_Init while running: ignored");
+        return;
+    }
+    if (!parent || !::IsWindow(parent) || !host) {
+        plugin::Trace(L"Dll_Init without a parent window or host: nothing started");
+        return;
+    }
+    g_gate.Reset();
+    g_skinManager = std::make_unique<CJOVSkinManager>(::GetModuleHandleW(nullptr));
+    JOVSkinConfig config;
+    config.skinDir = L"Skin_Fast";
+    config.skinFile = L"newui.xml";
+    config.source = SKIN_SOURCE_ARCHIVE_FILE;
+    config.archiveFile = L"Skin_Fast.dll";
+    if (!g_skinManager->LoadSkin(config)) {
+        plugin::Trace(L"Skin_Fast.dll not loaded");
+        g_skinManager->Release();
+        g_skinManager.reset();
+        return;
+    }
+    g_running = true;
+    skinui::SetDispatchObserver(&DispatchEnter, &DispatchLeave);
+    InstallWorkerCrashGuard();
+    const OperationScope scope;
+    g_config = plugin::ReadFastConfig(g_skinManager->FindElement(L"ROOT"));
+    g_mainFrame = std::make_unique<CMainFrame>();
+    g_mainFrame->region = g_config.region;
+    const CJOVSkinElement* main = g_skinManager->FindElement(L"ROOT/MAIN");
+    if (!main) {
+        plugin::Trace(L"ROOT/MAIN missing");
+        return;
+    }
+    g_mainFrame->SetFunctionControl(nullptr);
+    if (g_mainFrame->Create(parent, main)) {
+        ::ShowWindow(g_mainFrame->GetHWND(), SW_SHOWNORMAL);
+    }
+    LinkHost(host);
+}
+
+int DoFunction(const wchar_t* text) {
+    if (!g_mainFrame) {
+        return -1;
+    }
+    const std::wstring message = text ? text : L"";
+    const plugin::Notification kind = plugin::ClassifyNotification(message);
+    if (g_gate.Busy()) {
+        if (kind == plugin::Notification::Release) {
+            RequestRelease();
+            return 0;
+        }
+        g_gate.Defer(message);
+        return -1;
+    }
+    if (kind == plugin::Notification::Release) {
+        ReleasePlugin();
+        return 0;
+    }
+    const OperationScope scope;
+    if (kind == plugin::Notification::Resize) {
+        FitToParent();
+    } else {
+        ProcessNotification(message);
+    }
+    return -1;
+}
+
+}  // namespace
+
+namespace plugin {
+
+CMainFrame* MainFrame() {
+    return g_mainFrame.get();
+}
+
+CFunctionControl* FunctionControl() {
+    return g_functionControl.get();
+}
+
+CFastStateManager* StateManager() {
+    return g_stateManager.get();
+}
+
+UserStatus* CurrentUser() {
+    return g_currentUser.get();
+}
+
+const FastConfig& Config() {
+    return g_config;
+}
+
+bool ReleaseRequested() {
+    return g_gate.ReleasePending();
+}
+
+void RegisterOpenDialog(HWND dialog) {
+    g_openDialogs.push_back(dialog);
+}
+
+void UnregisterOpenDialog(HWND dialog) {
+    g_openDialogs.erase(std::remove(g_openDialogs.begin(), g_openDialogs.end(), dialog),
+                        g_openDialogs.end());
+}
+
+void Trace(const std::wstring& text) {
+    ::OutputDebugStringW((L"JOVFast: " + text + L"\n").c_str());
+}
+
+}  // namespace plugin
+
+// The exports: nothing thrown inside ever reaches the host.
+extern "C" void __stdcall Dll_Init(HWND parent, IHostLink* host, DWORD) {
+    try {
+        Init(parent, host);
+    } catch (...) {
+        plugin::Trace(L"Dll_Init failed");
+    }
+}
+
+extern "C" int __stdcall Dll_DoFunction(const wchar_t* text) {
+    try {
+        return DoFunction(text);
+    } catch (...) {
+        plugin::Trace(L"Dll_DoFunction failed");
+        return -1;
+    }
+}

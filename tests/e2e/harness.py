@@ -38,6 +38,7 @@ _FALLBACK = {
     "UPDATE": "updater/update.exe",
     "UPDATE_KEYED": "updater/keyed/update.exe",
     "FILELOCKER": "tests/updater/FileLocker.exe",
+    "NETDUMMY": "tests/tester/NorvixNetDummy.exe",
 }
 
 # The tester's LAN scan must never probe a real network in a test: under Wine

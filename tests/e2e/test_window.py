@@ -146,6 +146,58 @@ class WindowTest(unittest.TestCase):
         self.assertTrue(t.visible("btnRetry"))
         self.assertEqual(t.close(), 0)
 
+    def test_unlisted_identification_answer_shows_the_error_page(self):
+        # A code the flow has no row for (busy from module 1) would leave the
+        # waiting page up for ever.
+        t = Tester(self, "auth_busy", {"getUserAuthMode": {"result": "Err_SystemIsBusy"}})
+        self.assertTrue(t.visible("btnRetry"), "network error page not shown")
+        self.assertEqual(t.requests("userAuth"), [])
+        self.assertEqual(t.close(), 0)
+
+    def test_program_holding_a_socket_is_listed_and_closed_from_its_page(self):
+        t = Tester(self, "programs")
+        dummy = h.Proc(h.exe("NETDUMMY"), ["NorvixWindowTestReady", "120"])
+        self.addCleanup(dummy.close)
+        self.assertTrue(t.visible("btnSpeedPrepare"))
+        t.click("btnSpeedPrepare")
+        self.assertTrue(t.visible("btnLanProgramList"))
+        self.assertTrue(h.wait_until(lambda: "<c #fc6703>1个</c>" in (
+            t.text("lblSpeedCountLAN") or ""), 30), t.text("lblSpeedCountLAN"))
+        self.assertEqual(t.text("lblSpeedCountLAN"),
+                         "<f 4>当前共有<c #fc6703>1个</c>程序访问网络，他们可能影响测速结果，建议关闭。</f>")
+        self.assertEqual(t.text("lblLanProgramTooltip"), "若保持其运行，将很可能造成测速结果偏差。")
+        t.click("btnLanProgramList")
+        self.assertTrue(t.visible("programList"))
+        t.shot("programs")
+        names = [r["text"] for r in self.rows(t) if r["name"] == "lblProcessName"]
+        self.assertEqual(names, ["NorvixNetDummy.exe"])
+        t.click("btnCloseProgram")
+        self.assertIsNotNone(dummy.wait(20), "the program was not ended")
+        self.assertTrue(h.wait_until(lambda: not [
+            r for r in self.rows(t) if r["name"] == "lblProcessName"], 20))
+        self.assertEqual(t.text("lblSpeedCountLAN"), "<f 4>目前没有程序访问网络。</f>")
+        t.shot("programs_closed")
+        t.click("btnReturn")
+        self.assertTrue(t.visible("btnLanStartSpeedTest"))
+        self.assertFalse(t.control("btnLanProgramList")["enabled"])
+        self.assertEqual(t.close(), 0)
+
+    def test_refused_result_shows_the_busy_page_with_its_own_text(self):
+        t = Tester(self, "refused", {"getTestSpeedNode": {"testSpeedTimes": "2"},
+                                     "saveTestSpeed": {"result": "Err_AuthFail"}})
+        self.assertTrue(t.visible("btnSpeedPrepare"))
+        t.click("btnSpeedPrepare")
+        self.assertTrue(t.visible("optLanAgreeLicense"))
+        t.click("optLanAgreeLicense")
+        self.assertTrue(h.wait_until(lambda: t.control("btnLanStartSpeedTest")["enabled"], 10))
+        t.click("btnLanStartSpeedTest")
+        self.assertTrue(t.visible("lblBusyText", 90), "busy page not shown")
+        t.shot("refused")
+        self.assertEqual(t.text("lblBusyText"), "测速服务器烦忙, 等待30秒后再试")
+        self.assertEqual(t.progress("progressBusy")["pos"], 0)
+        t.click("btnClose")
+        self.assertEqual(t.proc.wait(30), 0)
+
     def test_preparation_lists_and_the_agreement_option(self):
         t = Tester(self, "prepare")
         self.assertTrue(t.visible("btnSpeedPrepare"))

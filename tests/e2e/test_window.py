@@ -104,7 +104,10 @@ class WindowTest(unittest.TestCase):
         self.assertEqual(t.text("lblUserIP"), "127.0.0.1")
         self.assertTrue(t.text("lblUserBroadband").endswith("M"), t.text("lblUserBroadband"))
         self.assertIn(t.text("lblLanType"), ("路由器上网", "电脑直连上网"))
-        self.assertEqual(t.close(), 0)
+        # Alt+F4 closes the window, and the program ends cleanly.
+        code, out = t.run("key", "--vk", 115, "--alt", timeout_ms=2000)
+        self.assertEqual(code, 0, out)
+        self.assertEqual(t.proc.wait(30), 0)
         # As delivered the log threshold is off: the file exists and is empty.
         self.assertEqual(t.install.path("Log").read_bytes(), b"")
 
@@ -152,6 +155,22 @@ class WindowTest(unittest.TestCase):
         t = Tester(self, "auth_busy", {"getUserAuthMode": {"result": "Err_SystemIsBusy"}})
         self.assertTrue(t.visible("btnRetry"), "network error page not shown")
         self.assertEqual(t.requests("userAuth"), [])
+        self.assertEqual(t.close(), 0)
+
+    def test_unlisted_report_answer_shows_the_error_page_and_frees_the_start(self):
+        t = Tester(self, "report_region",
+                   {"saveEnvironmentPreDetectResult": {"result": "Err_RegionIsNull"}})
+        self.assertTrue(t.visible("btnSpeedPrepare"))
+        t.click("btnSpeedPrepare")
+        self.assertTrue(t.visible("optLanAgreeLicense"))
+        t.click("optLanAgreeLicense")
+        self.assertTrue(h.wait_until(lambda: t.control("btnLanStartSpeedTest")["enabled"], 10))
+        t.click("btnLanStartSpeedTest")
+        self.assertTrue(t.visible("btnRetry"), "network error page not shown")
+        # The option is still ticked: its start button works again.
+        self.assertTrue(t.control("btnLanStartSpeedTest")["enabled"])
+        self.assertEqual(len(t.requests("saveEnvironmentPreDetectResult")), 1)
+        self.assertEqual(t.requests("getAllTestSpeedNode"), [])
         self.assertEqual(t.close(), 0)
 
     def test_program_holding_a_socket_is_listed_and_closed_from_its_page(self):
@@ -225,10 +244,8 @@ class WindowTest(unittest.TestCase):
         t.shot("devices")
         _, out = t.run("list")
         rows = [json.loads(line) for line in out.splitlines() if line.strip()]
-        shown = {r["name"]: r["text"] for r in rows if r["visible"] and r["name"] in (
-            "lblAddress",)}
         addresses = sorted(r["text"] for r in rows if r["name"] == "lblAddress")
-        self.assertEqual(addresses, sorted(ip for ip, _, _ in DEVICES), shown)
+        self.assertEqual(addresses, sorted(ip for ip, _, _ in DEVICES))
         names = sorted(r["text"] for r in rows if r["name"] == "lblDeviceName")
         self.assertEqual(names, sorted(["router.lan", "本机", "nas.lan"]))
         t.click("btnReturn")

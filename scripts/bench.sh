@@ -144,6 +144,25 @@ for delay in ${BENCH_LAN_DELAYS:-500 1000 3000}; do
 done
 cat "$lan_table"
 
+# The tester window: window creation to the first complete paint and a page
+# change, beside an empty Win32 window's start in the same run
+# (bench/tester_window.exe with the tester's paint probe; the tester points at
+# a closed loopback port). BENCH_WINDOW=0 skips it, BENCH_WINDOW_RUNS (default 5).
+if [[ "${BENCH_WINDOW:-1}" == 1 ]]; then
+  window_dir="$out_dir/tester_window"
+  mkdir -p "$window_dir"
+  cp "$build_dir/tester/TarvoTest.exe" "$build_dir/bench/empty_window.exe" \
+    "$build_dir/bench/tester_window.exe" "$window_dir/"
+  printf '[CLIENT_BASE]\r\nSPEEDTEST_URL=http://127.0.0.1:9/\r\n' >"$window_dir/JOVClient.ini"
+  timeout 600 wine "$window_dir/tester_window.exe" \
+    --tester "$(winepath -w "$window_dir/TarvoTest.exe")" \
+    --empty "$(winepath -w "$window_dir/empty_window.exe")" \
+    --probe-dir "$(winepath -w "$window_dir")" --runs "${BENCH_WINDOW_RUNS:-5}" \
+    </dev/null 2>>"$out_dir/tester_window.log" | tr -d '\r' | grep '^{' \
+    >"$out_dir/tester_window.txt" || echo "bench: tester window failed" >&2
+  cat "$out_dir/tester_window.txt"
+fi
+
 # The download test's accuracy against rate-limited loopback nodes
 # (bench/download_accuracy.py; BENCH_DOWNLOAD=0 skips it).
 if [[ "${BENCH_DOWNLOAD:-1}" == 1 ]]; then

@@ -7,6 +7,7 @@
 #include "JOVSkinManager.h"
 #include "Log.h"
 #include "ui/MainWnd.h"
+#include "ui/PaintProbe.h"
 #include "win/Holders.h"
 
 namespace {
@@ -58,6 +59,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
         }
 
         LogDebug(L"创建主窗口");
+        tester::InstallPaintProbe();
         CMainWnd mainWnd;
         if (mainWnd.Create(instance)) {
             mainWnd.CenterWindow();

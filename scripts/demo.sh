@@ -2,7 +2,8 @@
 # Walks the product as far as it exists, under Wine: the stand-in host,
 # TarvoTest with the start-up handshake, and the customer's identification
 # against the reference speed-test server on loopback. Screenshots and a
-# summary land in build/demo/. Then the release is built (package.sh, with
+# summary land in build/demo/; then the customer's whole path through the
+# tester's window, every page pictured in build/demo/window/. Then the release is built (package.sh, with
 # the test key) and its update package installed (demo_update_walk.py): the
 # release's update.exe over an older installation, the package with its
 # signature from the reference update service, the host started with
@@ -23,5 +24,7 @@ cmake --build --preset windows-x86
 export NORVIX_WINDOWS_BUILD="$root/build/windows-x86"
 
 python3 scripts/demo_walk.py
+# The customer's path through the tester's pages (build/demo/window/).
+python3 scripts/demo_window_walk.py
 bash scripts/package.sh
 python3 scripts/demo_update_walk.py

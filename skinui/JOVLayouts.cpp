@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <cwchar>
 #include <map>
 #include <memory>
 
@@ -457,6 +458,20 @@ void CJOVLabel::SetBkImage(const std::wstring& file) {
 void CJOVTextEdit::ParseAttributes(const CJOVSkinElement* element) {
     CJOVEdit::ParseAttributes(element);
     password_ = element && element->GetBool(L"PASSWORD", false);
+}
+
+LRESULT CJOVTextEdit::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+    // The system limit leaves WM_SETTEXT alone: a text set from outside is
+    // cut like a typed or pasted one.
+    if (msg == WM_SETTEXT && lParam && maxCount_ > 0) {
+        const auto* text = reinterpret_cast<const wchar_t*>(lParam);
+        const std::size_t length = std::wcslen(text);
+        if (length > static_cast<std::size_t>(maxCount_)) {
+            const std::wstring cut(text, static_cast<std::size_t>(maxCount_));
+            return CJOVEdit::HandleMessage(msg, wParam, reinterpret_cast<LPARAM>(cut.c_str()));
+        }
+    }
+    return CJOVEdit::HandleMessage(msg, wParam, lParam);
 }
 
 void CJOVTextEdit::OnCreate() {

@@ -160,6 +160,7 @@ public:
 class CJOVTextEdit : public CJOVEdit {
 public:
     void ParseAttributes(const CJOVSkinElement* element) override;
+    LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
     void OnCreate() override;
 };
 

@@ -41,6 +41,7 @@ _FALLBACK = {
     "PROBEPLUGIN": "tests/hoststub/ProbePlugin.dll",
     "PROBEPLUGIN_NODO": "tests/hoststub/ProbePluginNoDo.dll",
     "JOVFAST": "plugin/JOVFast.dll",
+    "NETDUMMY": "tests/tester/NorvixNetDummy.exe",
 }
 
 # The tester's LAN scan must never probe a real network in a test: under Wine

@@ -10,8 +10,9 @@ import harness as h
 
 USER_AGENT = ("Mozilla/5.0 (Windows NT 6.2; WOW64) AppleWebKit/537.17 (KHTML, like Gecko) "
               "Chrome/24.0.1312.52 Safari/537.17")
-END_LINES = ("IP反查认证:通过", "IP反查认证:非合法用户", "IP反查认证:网络错误或服务器异常",
-             "IP反查认证:需输入宽带帐号")
+END_LINES = ("IP反查认证:通过", "IP反查认证:非合法用户")
+# Outcomes that log nothing show their page: the control that marks it.
+END_PAGES = {"txtInputAccount": "page:输入帐号", "btnRetry": "page:网络错误"}
 
 
 # StartResult of the module manager.
@@ -46,7 +47,18 @@ class AuthFlowTest(unittest.TestCase):
         def messages():
             return [line.get("message") for line in (h.read_log(install.path("Log")) or [])]
 
-        ended = h.wait_until(lambda: [m for m in messages() if m in END_LINES], 60)
+        def outcome():
+            logged = [m for m in messages() if m in END_LINES]
+            if logged:
+                return logged
+            for control, page in END_PAGES.items():
+                code, _ = driver.run("text", "--title", h.TESTER_TITLE, "--name", control,
+                                     "--visible", "--timeout", 200)
+                if code == 0:
+                    return [page]
+            return None
+
+        ended = h.wait_until(outcome, 60)
         self.assertTrue(ended, f"no end of the authentication in the log: {messages()}")
         driver.screenshot(h.TESTER_TITLE, h.ARTIFACTS / f"auth_{name}" / "end.png")
         driver.command("close", h.TESTER_TITLE)
@@ -76,7 +88,7 @@ class AuthFlowTest(unittest.TestCase):
     def test_account_must_be_typed_stops_the_chain(self):
         ended, records = self.run_case("account", {
             "speedtest": {"commands": {"getUserAuthMode": {"userAuthMode": "broadbandACCOUNT"}}}})
-        self.assertEqual(ended, ["IP反查认证:需输入宽带帐号"])
+        self.assertEqual(ended, ["page:输入帐号"])
         self.assertEqual(len(records), 1, records)
         self.assert_command(records[0], "getUserAuthMode")
 
@@ -89,14 +101,14 @@ class AuthFlowTest(unittest.TestCase):
     def test_reply_that_is_not_xml_is_a_network_error(self):
         ended, records = self.run_case("neterror", {
             "speedtest": {"commands": {"getUserAuthMode": {"body": "<html>busy"}}}})
-        self.assertEqual(ended, ["IP反查认证:网络错误或服务器异常"])
+        self.assertEqual(ended, ["page:网络错误"])
         self.assertEqual(len(records), 1, records)
         self.assert_command(records[0], "getUserAuthMode")
 
     def test_server_error_status_is_a_network_error(self):
         ended, records = self.run_case("status500", {
             "speedtest": {"commands": {"userAuth": {"status": 500}}}})
-        self.assertEqual(ended, ["IP反查认证:网络错误或服务器异常"])
+        self.assertEqual(ended, ["page:网络错误"])
         self.assertEqual([r["raw_query"] for r in records], ["do=getUserAuthMode", "do=userAuth"])
 
 

@@ -97,9 +97,13 @@ class StartupTest(unittest.TestCase):
         # here) may or may not precede the close.
         self.assertEqual([line["message"] for line in lines
                           if not line["message"].startswith((AUTH_OUTCOME, COMMAND_FAILED))],
-                         ["应用启动", "创建主窗口", "进入消息循环", START_LINE, "应用退出"])
+                         ["应用启动", "创建主窗口", "窗指针初始化", "进入消息循环", "UI初始化完成",
+                          START_LINE, "应用退出"])
         loggers = {line["message"]: line["logger"] for line in lines}
         self.assertEqual(loggers["应用启动"], "root".ljust(16))
+        # Skin built (root), then the window's init hook (UI.MainWnd).
+        self.assertEqual(loggers["窗指针初始化"], "root".ljust(16))
+        self.assertEqual(loggers["UI初始化完成"], "UI.MainWnd".ljust(16))
         self.assertEqual(loggers[START_LINE], "UI.MainWnd".ljust(16))
 
     def test_info_threshold_drops_debug_lines(self):
@@ -108,7 +112,8 @@ class StartupTest(unittest.TestCase):
         self.assertTrue(h.wait_until(lambda: START_LINE in run.messages(), 20))
         self.assertEqual(run.close_tester(), 0)
         self.assertEqual([m for m in run.messages()
-                          if not m.startswith((AUTH_OUTCOME, COMMAND_FAILED))], [START_LINE])
+                          if not m.startswith((AUTH_OUTCOME, COMMAND_FAILED))],
+                         ["窗指针初始化", "UI初始化完成", START_LINE])
 
     def test_second_instance_activates_the_first(self):
         run = self.run_tester("single_instance")

@@ -566,7 +566,6 @@ TEST_F(GalleryTest, FramePictureLiesBetweenBackgroundAndChildren) {
     EXPECT_EQ(::GetPixel(lent.Get(), 5, 5), RGB(0, 0xC0, 0));
 }
 
-
 // A button whose creation hook records what exists when it runs.
 class HookedButton : public CJOVButton {
 public:
@@ -585,8 +584,9 @@ public:
 TEST_F(GalleryTest, ButtonCreationHookRunsAfterTheBaseCreation) {
     LoadFromResource();
     CJOVSkinDocument doc;
-    ASSERT_TRUE(doc.Parse(L"<ROOT><W SIZE=\"200,100\"><B TYPE=\"button\" SIZE=\"60,20\" "
-                          L"POSITION=\"10,10,0,0\" TITLE=\"确定\"/></W></ROOT>"));
+    ASSERT_TRUE(
+        doc.Parse(L"<ROOT><W SIZE=\"200,100\"><B TYPE=\"button\" SIZE=\"60,20\" "
+                  L"POSITION=\"10,10,0,0\" TITLE=\"确定\"/></W></ROOT>"));
     CJOVControlFactory app(&skinui::BuiltinControls());
     app.Register<HookedButton>(L"button");
     RecordingFrame frame;
@@ -610,8 +610,8 @@ TEST_F(GalleryTest, PaneTakesTheFocusOnlyForMousePressesOnItsChildren) {
         UINT event;
         bool takesFocus;
     } cases[] = {
-        {WM_CREATE, false},     {WM_DESTROY, false},     {WM_LBUTTONDOWN, true},
-        {WM_RBUTTONDOWN, true}, {WM_MBUTTONDOWN, true},  {WM_XBUTTONDOWN, true},
+        {WM_CREATE, false},     {WM_DESTROY, false},    {WM_LBUTTONDOWN, true},
+        {WM_RBUTTONDOWN, true}, {WM_MBUTTONDOWN, true}, {WM_XBUTTONDOWN, true},
         {WM_MOUSEMOVE, false},
     };
     for (const auto& c : cases) {

@@ -38,6 +38,9 @@ _FALLBACK = {
     "UPDATE": "updater/update.exe",
     "UPDATE_KEYED": "updater/keyed/update.exe",
     "FILELOCKER": "tests/updater/FileLocker.exe",
+    "PROBEPLUGIN": "tests/hoststub/ProbePlugin.dll",
+    "PROBEPLUGIN_NODO": "tests/hoststub/ProbePluginNoDo.dll",
+    "JOVFAST": "plugin/JOVFast.dll",
 }
 
 # The tester's LAN scan must never probe a real network in a test: under Wine

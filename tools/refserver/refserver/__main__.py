@@ -7,6 +7,7 @@ import sys
 import tempfile
 import threading
 
+from .accountcheck import AccountCheckService
 from .nodes import TestNodeService
 from .recorder import Recorder
 from .scenario import ScenarioError, load_scenario
@@ -20,6 +21,7 @@ SERVICES = (
     SpeedTestService,
     TestNodeService,
     UpdateService,
+    AccountCheckService,
 )
 
 

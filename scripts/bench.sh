@@ -19,6 +19,9 @@
 # Then the download test's accuracy (bench/download_accuracy.py, ChainRunner
 # against rate-limited loopback nodes), written to
 # build/bench/download_accuracy.txt; BENCH_DOWNLOAD=0 skips it.
+#
+# Then the plug-in's start and release (bench/plugin_start.exe), written to
+# build/bench/plugin_start.txt; BENCH_PLUGIN=0 skips it.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
@@ -168,4 +171,15 @@ fi
 if [[ "${BENCH_DOWNLOAD:-1}" == 1 ]]; then
   NORVIX_WINDOWS_BUILD="$root/$build_dir" BENCH_CONNECTIONS="$connections" \
     python3 bench/download_accuracy.py || echo "bench: download accuracy failed" >&2
+fi
+
+# The plug-in's start and release (bench/plugin_start.exe): Dll_Init to the
+# first complete paint beside an empty window's start, "Release" to unload;
+# written to build/bench/plugin_start.txt. BENCH_PLUGIN=0 skips it.
+if [[ "${BENCH_PLUGIN:-1}" == 1 ]]; then
+  plugin_table="$out_dir/plugin_start.txt"
+  echo "# $(date -u +%Y-%m-%dT%H:%M:%SZ) JOVFast.dll start and release" >"$plugin_table"
+  timeout 300 wine "$build_dir/bench/plugin_start.exe" --runs "${BENCH_PLUGIN_RUNS:-10}" \
+    </dev/null 2>>"$out_dir/plugin_start.log" | tr -d '\r' | grep '^{' >>"$plugin_table" || true
+  cat "$plugin_table"
 fi

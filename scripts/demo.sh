@@ -26,5 +26,7 @@ export NORVIX_WINDOWS_BUILD="$root/build/windows-x86"
 python3 scripts/demo_walk.py
 # The customer's path through the tester's pages (build/demo/window/).
 python3 scripts/demo_window_walk.py
+# The speed-up plug-in's panel inside the stand-in host.
+python3 scripts/demo_plugin_walk.py
 bash scripts/package.sh
 python3 scripts/demo_update_walk.py

@@ -63,7 +63,9 @@ def split_debug_info(folder, debug_folder, arch):
         shutil.rmtree(debug_folder)
     debug_folder.mkdir(parents=True)
     for program in sorted(folder.rglob("*")):
-        if program.suffix.lower() not in PROGRAM_SUFFIXES:
+        # Skin_Fast.dll is a ZIP archive named like a library: only PE files
+        # carry debug information.
+        if program.suffix.lower() not in PROGRAM_SUFFIXES or program.read_bytes()[:2] != b"MZ":
             continue
         machine = pe.PeFile(program).architecture
         if machine != arch:

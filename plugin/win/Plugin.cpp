@@ -11,6 +11,7 @@
 #include "FastConfig.h"
 #include "FunctionControl.h"
 #include "HostProtocol.h"
+#include "JOVBuiltinControls.h"
 #include "JOVHostLink.h"
 #include "JOVSkinManager.h"
 #include "JOVWnd.h"
@@ -229,7 +230,9 @@ void Init(HWND parent, IHostLink* host) {
         plugin::Trace(L"ROOT/MAIN missing");
         return;
     }
-    g_mainFrame->SetFunctionControl(nullptr);
+    // A pane made by code has no control factory of its own: the panel's
+    // controls come from the process's one (the built-in types).
+    g_mainFrame->SetControlFactory(&skinui::DefaultControlFactory());
     if (g_mainFrame->Create(parent, main)) {
         ::ShowWindow(g_mainFrame->GetHWND(), SW_SHOWNORMAL);
     }

@@ -308,6 +308,7 @@ TEST(HostCommand, ReadsEachCommand) {
         {R"({"cmd":"init"})", Command::Kind::Init, ""},
         {R"({"cmd":"cycle","count":20})", Command::Kind::Cycle, ""},
         {R"({"cmd":"threads"})", Command::Kind::Threads, ""},
+        {R"({"cmd":"windows"})", Command::Kind::Windows, ""},
         {R"({"cmd":"state","state":{"uid":0}})", Command::Kind::State, ""},
         {R"({"cmd":"replies","replies":{}})", Command::Kind::Replies, ""},
         {R"({"cmd":"quit"})", Command::Kind::Quit, ""},

@@ -23,7 +23,8 @@ SIGNPKG = BUILD / "host" / "signpkg"
 TEST_KEY = BUILD / "keys" / "test-update.key"
 TEST_PUBLIC = BUILD / "keys" / "test-update.pub"
 
-SHIPPED = ["JOVClient.ini", "TarvoTest.exe", "flash.png", "update.exe"]
+SHIPPED = ["JOVClient.ini", "JOVFast.dll", "Skin_Fast.dll", "TarvoTest.exe", "flash.png",
+           "update.exe"]
 PROGRAMS = ["TarvoTest.exe", "update.exe"]
 
 
@@ -61,6 +62,15 @@ class ReleaseTest(unittest.TestCase):
                 built = (BUILD / {"TarvoTest.exe": "tester", "update.exe": "updater"}[name] /
                          name).stat().st_size
                 self.assertLess((self.folder / name).stat().st_size, built / 3)
+
+    def test_plugin_is_a_stripped_library_beside_its_skin_archive(self):
+        plugin = pe.PeFile(self.folder / "JOVFast.dll")
+        self.assertEqual(plugin.architecture, ARCH)
+        self.assertTrue(plugin.is_dll)
+        self.assertEqual([s for s in plugin.section_names() if s.startswith(".debug")], [])
+        self.assertEqual(plugin.debug_link(), "JOVFast.dll.debug")
+        with zipfile.ZipFile(self.folder / "Skin_Fast.dll") as skin:
+            self.assertIn("Skin_Fast/newui.xml", skin.namelist())
 
     def test_debug_information_is_beside_the_release_and_linked(self):
         for name in PROGRAMS:

@@ -566,4 +566,95 @@ TEST_F(GalleryTest, FramePictureLiesBetweenBackgroundAndChildren) {
     EXPECT_EQ(::GetPixel(lent.Get(), 5, 5), RGB(0, 0xC0, 0));
 }
 
+// A button whose creation hook records what exists when it runs.
+class HookedButton : public CJOVButton {
+public:
+    void OnCreate() override {
+        hookRan = true;
+        windowExisted = hwnd_ != nullptr && ::IsWindow(hwnd_);
+        wchar_t text[32] = {};
+        ::GetWindowTextW(hwnd_, text, 32);
+        textAtHook = text;
+    }
+    bool hookRan = false;
+    bool windowExisted = false;
+    std::wstring textAtHook;
+};
+
+TEST_F(GalleryTest, ButtonCreationHookRunsAfterTheBaseCreation) {
+    LoadFromResource();
+    CJOVSkinDocument doc;
+    ASSERT_TRUE(
+        doc.Parse(L"<ROOT><W SIZE=\"200,100\"><B TYPE=\"button\" SIZE=\"60,20\" "
+                  L"POSITION=\"10,10,0,0\" TITLE=\"确定\"/></W></ROOT>"));
+    CJOVControlFactory app(&skinui::BuiltinControls());
+    app.Register<HookedButton>(L"button");
+    RecordingFrame frame;
+    frame.SetControlFactory(&app);
+    ASSERT_NE(frame.Create(nullptr, doc.FindElement(L"ROOT/W")), nullptr);
+    auto* button = dynamic_cast<HookedButton*>(frame.FindChild(L"B"));
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(button->hookRan);
+    EXPECT_TRUE(button->windowExisted);
+    EXPECT_EQ(button->textAtHook, L"确定");  // the system button's creation has run
+}
+
+TEST_F(GalleryTest, PaneTakesTheFocusOnlyForMousePressesOnItsChildren) {
+    LoadFromResource();
+    CreateFrame();
+    auto* pane = Find<CJOVPane>(L"PANE_SCROLL");
+    ASSERT_NE(pane, nullptr);
+    const HWND edit = frame_->FindChild(L"EDIT_ACCOUNT")->GetHWND();
+    const HWND child = pane->FindChild(L"BTN_PANE")->GetHWND();
+    const struct {
+        UINT event;
+        bool takesFocus;
+    } cases[] = {
+        {WM_CREATE, false},     {WM_DESTROY, false},    {WM_LBUTTONDOWN, true},
+        {WM_RBUTTONDOWN, true}, {WM_MBUTTONDOWN, true}, {WM_XBUTTONDOWN, true},
+        {WM_MOUSEMOVE, false},
+    };
+    for (const auto& c : cases) {
+        ::SetFocus(edit);
+        ASSERT_EQ(::GetFocus(), edit);
+        const LPARAM arg = (c.event == WM_CREATE || c.event == WM_DESTROY)
+                               ? reinterpret_cast<LPARAM>(child)
+                               : MAKELPARAM(5, 5);
+        ::SendMessageW(pane->GetHWND(), WM_PARENTNOTIFY, MAKEWPARAM(c.event, 0), arg);
+        EXPECT_EQ(::GetFocus() == pane->GetHWND(), c.takesFocus) << std::hex << c.event;
+    }
+}
+
+TEST_F(GalleryTest, ControlsPlacedByCodeKeepTheirPlaceWhenThePaneLaysOut) {
+    LoadFromResource();
+    CreateFrame();
+    auto* pane = Find<CJOVPane>(L"PANE_SCROLL");
+    ASSERT_NE(pane, nullptr);
+    CJOVWnd* moved = pane->FindChild(L"STATIC_ROW2");
+    CJOVWnd* untouched = pane->FindChild(L"STATIC_ROW1");
+    const RECT before = ClientRectOf(untouched->GetHWND(), pane->GetHWND());
+    EXPECT_FALSE(moved->IsPlacedByCode());
+    EXPECT_FALSE(untouched->IsPlacedByCode());  // laid out by the pane only
+    ::SetWindowPos(moved->GetHWND(), nullptr, 150, 90, 120, 30, SWP_NOZORDER | SWP_NOACTIVATE);
+    EXPECT_TRUE(moved->IsPlacedByCode());
+    // Showing and hiding is no placement.
+    ::ShowWindow(untouched->GetHWND(), SW_HIDE);
+    ::ShowWindow(untouched->GetHWND(), SW_SHOW);
+    EXPECT_FALSE(untouched->IsPlacedByCode());
+    // The pane lays out again (a size change): the moved control stays.
+    RECT r{};
+    ::GetClientRect(pane->GetHWND(), &r);
+    ::SendMessageW(pane->GetHWND(), WM_SIZE, 0, MAKELPARAM(r.right, r.bottom));
+    const RECT after = ClientRectOf(moved->GetHWND(), pane->GetHWND());
+    EXPECT_EQ(std::vector<LONG>({after.left, after.top, after.right, after.bottom}),
+              std::vector<LONG>({150, 90, 270, 120}));
+    const RECT still = ClientRectOf(untouched->GetHWND(), pane->GetHWND());
+    EXPECT_EQ(still.top, before.top);
+    // Handed back, it follows the layout again.
+    moved->SetPlacedByCode(false);
+    ::SendMessageW(pane->GetHWND(), WM_SIZE, 0, MAKELPARAM(r.right, r.bottom));
+    EXPECT_EQ(ClientRectOf(moved->GetHWND(), pane->GetHWND()).left, 10);
+    EXPECT_FALSE(moved->IsPlacedByCode());
+}
+
 }  // namespace

@@ -39,12 +39,13 @@ def main():
     strip(OUT / "button.png", 32, 28,
           [panel(t, b, (30, 60, 120) if i < 3 else (140, 140, 140), 5)
            for i, (t, b) in enumerate(blue)])
-    # Product choice: four unchosen (white) then four chosen (orange) frames.
+    # Product buttons: the chosen one shows the normal frames (orange), the
+    # others are toggle buttons marked selected and show the last four (white).
     white = [((255, 255, 255), (240, 240, 240)), ((255, 250, 240), (250, 235, 215)),
              ((235, 235, 235), (250, 250, 250)), ((220, 220, 220), (205, 205, 205))]
     strip(OUT / "product.png", 32, 40,
-          [panel(t, b, (215, 175, 120), 5) for t, b in white] +
-          [panel(t, b, (170, 70, 10), 5) for t, b in orange])
+          [panel(t, b, (170, 70, 10), 5) for t, b in orange] +
+          [panel(t, b, (215, 175, 120), 5) for t, b in white])
     # Edit frame, eight states.
     def edit_frame(border):
         def draw(x, y, w, h):

@@ -445,6 +445,28 @@ int ThreadCount() {
     return n;
 }
 
+BOOL CALLBACK AddTopLevel(HWND hwnd, LPARAM lp) {
+    wchar_t cls[128] = {};
+    wchar_t title[256] = {};
+    ::GetClassNameW(hwnd, cls, 128);
+    ::GetWindowTextW(hwnd, title, 256);
+    RECT rc{};
+    ::GetWindowRect(hwnd, &rc);
+    Json::Value w;
+    char handle[32];
+    std::snprintf(handle, sizeof handle, "0x%llx",
+                  static_cast<unsigned long long>(reinterpret_cast<UINT_PTR>(hwnd)));
+    w["hwnd"] = handle;
+    w["class"] = Utf8(cls);
+    w["title"] = Utf8(title);
+    w["visible"] = ::IsWindowVisible(hwnd) != FALSE;
+    w["main"] = hwnd == g_state.main;
+    w["rect"] = Json::Value(Json::arrayValue);
+    for (LONG v : {rc.left, rc.top, rc.right, rc.bottom}) w["rect"].append(static_cast<int>(v));
+    reinterpret_cast<Json::Value*>(lp)->append(w);
+    return TRUE;
+}
+
 void Resize(int width, int height) {
     RECT rc{0, 0, width, height};
     DWORD style = static_cast<DWORD>(::GetWindowLongPtrW(g_state.main, GWL_STYLE));
@@ -578,6 +600,14 @@ void ExecuteCommand(const QueuedCommand& q) {
         case K::Threads: {
             Json::Value v = Event("threads");
             v["count"] = ThreadCount();
+            RecordJson(v);
+            break;
+        }
+        case K::Windows: {
+            Json::Value v = Event("windows");
+            v["windows"] = Json::Value(Json::arrayValue);
+            ::EnumThreadWindows(::GetCurrentThreadId(), AddTopLevel,
+                                reinterpret_cast<LPARAM>(&v["windows"]));
             RecordJson(v);
             break;
         }

@@ -75,6 +75,7 @@ bool ParseCommand(std::string_view json, Command* out, std::string* error) {
         {"release", Command::Kind::Release}, {"unload", Command::Kind::Unload},
         {"load", Command::Kind::Load},       {"init", Command::Kind::Init},
         {"threads", Command::Kind::Threads}, {"quit", Command::Kind::Quit},
+        {"windows", Command::Kind::Windows},
     };
     bool known = false;
     for (const auto& [name, kind] : kSimple) {

@@ -33,6 +33,7 @@ struct Command {
         Init,     // {"cmd":"init"}: Dll_Init
         Cycle,    // {"cmd":"cycle","count":N}: N times release, unload, load, init
         Threads,  // {"cmd":"threads"}: record the process's thread count
+        Windows,  // {"cmd":"windows"}: record the host thread's top-level windows
         Quit,     // {"cmd":"quit"}: close the host window
     };
     Kind kind = Kind::Quit;

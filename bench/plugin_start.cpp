@@ -1,0 +1,190 @@
+// Plug-in start and release under a minimal host: for each run, an empty
+// top-level window of the host's size is created, shown and pumped until it
+// has painted (the yardstick); then JOVFast.dll is loaded, Dll_Init is called
+// with a borderless container and a host object answering from the stand-in
+// host's state model, and the messages are pumped until no window has
+// anything left to paint (the first complete paint of the panel); then
+// "Release" is sent and the library freed. Prints one line of JSON:
+//   {"runs":R,"empty_window_ms":{...},"init_to_paint_ms":{...},
+//    "release_to_unload_ms":{...},"paint_ratio":P,"paint_goal_met":B,
+//    "release_goal_met":B,"windows":N}
+// with min/median/max per phase; the goals: the median first paint within
+// 2 x the empty window's, the median release and unload under 50 ms.
+//
+//   plugin_start [--runs R] [--plugin PATH]   (JOVFast.dll beside the program;
+//   its skin archive Skin_Fast.dll must lie beside the program too)
+#include <windows.h>
+
+#include <oleauto.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "HostModel.h"
+#include "JOVHostLink.h"
+#include "Utf8.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Ms(Clock::time_point from, Clock::time_point to) {
+    return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+// Dispatches everything queued except timers until the thread has no paint,
+// posted or sent message left: every window has then drawn itself once.
+// Timers (overlay animation) would keep it busy forever.
+void PumpUntilPainted() {
+    MSG msg;
+    for (;;) {
+        bool any = false;
+        while (::PeekMessageW(&msg, nullptr, 0, WM_TIMER - 1, PM_REMOVE) ||
+               ::PeekMessageW(&msg, nullptr, WM_TIMER + 1, 0xFFFFFFFF, PM_REMOVE)) {
+            any = true;
+            ::TranslateMessage(&msg);
+            ::DispatchMessageW(&msg);
+        }
+        if (!any && HIWORD(::GetQueueStatus(QS_PAINT | QS_POSTMESSAGE | QS_SENDMESSAGE)) == 0) {
+            return;
+        }
+    }
+}
+
+class BenchHost final : public IHostLink {
+public:
+    void __stdcall HostReserved0() override {}
+    void __stdcall HostReserved1() override {}
+    void __stdcall HostReserved2() override {}
+    void __stdcall HostReserved3() override {}
+    void __stdcall HostReserved4() override {}
+    BSTR __stdcall CallHost(const wchar_t* request) override {
+        hoststub::CallResult r = model_.Call(norvix::WideToUtf8(request ? request : L""));
+        if (!r.reply) return nullptr;
+        std::wstring wide = norvix::Utf8ToWide(*r.reply);
+        return ::SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
+    }
+
+private:
+    hoststub::HostModel model_;
+};
+
+LRESULT CALLBACK PlainProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_PAINT) {
+        PAINTSTRUCT ps;
+        ::BeginPaint(hwnd, &ps);
+        ::EndPaint(hwnd, &ps);
+        return 0;
+    }
+    return ::DefWindowProcW(hwnd, msg, wp, lp);
+}
+
+struct Figures {
+    std::vector<double> values;
+    void Add(double v) { values.push_back(v); }
+    double Median() const {
+        std::vector<double> v = values;
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    }
+    void Print(const char* name) const {
+        std::vector<double> v = values;
+        std::sort(v.begin(), v.end());
+        std::printf("\"%s\":{\"min\":%.2f,\"median\":%.2f,\"max\":%.2f}", name, v.front(),
+                    v[v.size() / 2], v.back());
+    }
+};
+
+BOOL CALLBACK Count(HWND, LPARAM lp) {
+    ++*reinterpret_cast<int*>(lp);
+    return TRUE;
+}
+
+HWND Window(const wchar_t* cls, DWORD style, HWND parent) {
+    return ::CreateWindowExW(0, cls, L"Norvix bench", style, 40, 40, 958, 446, parent, nullptr,
+                             ::GetModuleHandleW(nullptr), nullptr);
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    int runs = 10;
+    wchar_t self[MAX_PATH] = {};
+    ::GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring plugin(self);
+    plugin = plugin.substr(0, plugin.find_last_of(L"\\/") + 1) + L"JOVFast.dll";
+    for (int i = 1; i < argc; ++i) {
+        const std::wstring arg = argv[i];
+        if (arg == L"--runs" && i + 1 < argc) {
+            runs = std::max(1, _wtoi(argv[++i]));
+        } else if (arg == L"--plugin" && i + 1 < argc) {
+            plugin = argv[++i];
+        }
+    }
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = PlainProc;
+    wc.hInstance = ::GetModuleHandleW(nullptr);
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+    wc.lpszClassName = L"NorvixBenchPlain";
+    ::RegisterClassExW(&wc);
+
+    Figures empty, paint, release;
+    int windows = 0;
+    for (int run = 0; run < runs; ++run) {
+        Clock::time_point t0 = Clock::now();
+        HWND plain = Window(L"NorvixBenchPlain", WS_OVERLAPPEDWINDOW, nullptr);
+        ::ShowWindow(plain, SW_SHOWNOACTIVATE);
+        PumpUntilPainted();
+        empty.Add(Ms(t0, Clock::now()));
+        ::DestroyWindow(plain);
+        PumpUntilPainted();
+
+        HWND host = Window(L"NorvixBenchPlain", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, nullptr);
+        ::ShowWindow(host, SW_SHOWNOACTIVATE);
+        HWND container = ::CreateWindowExW(0, L"NorvixBenchPlain", L"",
+                                           WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 958, 446,
+                                           host, nullptr, ::GetModuleHandleW(nullptr), nullptr);
+        PumpUntilPainted();
+        HMODULE module = ::LoadLibraryW(plugin.c_str());
+        auto init = module ? reinterpret_cast<DllInitProc>(reinterpret_cast<void*>(
+                                 ::GetProcAddress(module, kDllInitExport)))
+                           : nullptr;
+        auto doFunction = module ? reinterpret_cast<DllDoFunctionProc>(reinterpret_cast<void*>(
+                                       ::GetProcAddress(module, kDllDoFunctionExport)))
+                                 : nullptr;
+        if (!init || !doFunction) {
+            std::fprintf(stderr, "plugin_start: cannot load %ls or its exports (%lu)\n",
+                         plugin.c_str(), ::GetLastError());
+            return 2;
+        }
+        BenchHost link;
+        Clock::time_point t1 = Clock::now();
+        init(container, &link, 0);
+        PumpUntilPainted();
+        paint.Add(Ms(t1, Clock::now()));
+        windows = 0;
+        ::EnumChildWindows(container, Count, reinterpret_cast<LPARAM>(&windows));
+
+        Clock::time_point t2 = Clock::now();
+        doFunction(L"<root><function>Release</function></root>");
+        ::FreeLibrary(module);
+        release.Add(Ms(t2, Clock::now()));
+        ::DestroyWindow(host);
+        PumpUntilPainted();
+    }
+    double ratio = paint.Median() / std::max(empty.Median(), 0.001);
+    std::printf("{\"runs\":%d,", runs);
+    empty.Print("empty_window_ms");
+    std::printf(",");
+    paint.Print("init_to_paint_ms");
+    std::printf(",");
+    release.Print("release_to_unload_ms");
+    std::printf(",\"paint_ratio\":%.2f,\"paint_goal_met\":%s,\"release_goal_met\":%s,\"windows\":%d}\n",
+                ratio, ratio <= 2.0 ? "true" : "false",
+                release.Median() < 50.0 ? "true" : "false", windows);
+    return 0;
+}

@@ -145,13 +145,13 @@ int wmain(int argc, wchar_t** argv) {
 
         HWND host = Window(L"NorvixBenchPlain", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, nullptr);
         ::ShowWindow(host, SW_SHOWNOACTIVATE);
-        HWND container = ::CreateWindowExW(0, L"NorvixBenchPlain", L"",
-                                           WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 958, 446,
-                                           host, nullptr, ::GetModuleHandleW(nullptr), nullptr);
+        HWND container =
+            ::CreateWindowExW(0, L"NorvixBenchPlain", L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN,
+                              0, 0, 958, 446, host, nullptr, ::GetModuleHandleW(nullptr), nullptr);
         PumpUntilPainted();
         HMODULE module = ::LoadLibraryW(plugin.c_str());
-        auto init = module ? reinterpret_cast<DllInitProc>(reinterpret_cast<void*>(
-                                 ::GetProcAddress(module, kDllInitExport)))
+        auto init = module ? reinterpret_cast<DllInitProc>(
+                                 reinterpret_cast<void*>(::GetProcAddress(module, kDllInitExport)))
                            : nullptr;
         auto doFunction = module ? reinterpret_cast<DllDoFunctionProc>(reinterpret_cast<void*>(
                                        ::GetProcAddress(module, kDllDoFunctionExport)))
@@ -183,8 +183,9 @@ int wmain(int argc, wchar_t** argv) {
     paint.Print("init_to_paint_ms");
     std::printf(",");
     release.Print("release_to_unload_ms");
-    std::printf(",\"paint_ratio\":%.2f,\"paint_goal_met\":%s,\"release_goal_met\":%s,\"windows\":%d}\n",
-                ratio, ratio <= 2.0 ? "true" : "false",
-                release.Median() < 50.0 ? "true" : "false", windows);
+    std::printf(
+        ",\"paint_ratio\":%.2f,\"paint_goal_met\":%s,\"release_goal_met\":%s,\"windows\":%d}\n",
+        ratio, ratio <= 2.0 ? "true" : "false", release.Median() < 50.0 ? "true" : "false",
+        windows);
     return 0;
 }

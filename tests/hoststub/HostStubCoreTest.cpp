@@ -56,7 +56,7 @@ TEST(HostRequest, ReadsTheBoostBlockFieldsInOrderWithCdataUnwrapped) {
         "<FASTUPRATE>4194304</FASTUPRATE></FASTPARA></para></root>");
     ASSERT_FALSE(start.malformed) << start.error;
     std::vector<std::pair<std::string, std::string>> expected = {
-        {"FASTRATE", "20971520"}, {"STARTTIME", "0"},         {"ENDTIME", "0"},
+        {"FASTRATE", "20971520"}, {"STARTTIME", "0"},        {"ENDTIME", "0"},
         {"DIALPASS", "pw&1"},     {"FASTUPRATE", "4194304"},
     };
     EXPECT_EQ(start.fields, expected);
@@ -79,11 +79,11 @@ TEST(HostRequest, RecordsMalformedRequestsWithTheirReason) {
         {"<root><function>JOV GetUID</function></root>", "function name"},
         {"<root><function>JOV_GetUID</function></root> ", "neither"},
         {"<root><function>JOV_GetUID</function><param>x</param></root>", "neither"},
-        {"<root><function>JOV_GetUID</function><para>x</para><para>y</para></root>",
-         "breaks out"},
+        {"<root><function>JOV_GetUID</function><para>x</para><para>y</para></root>", "breaks out"},
         {"<root><function>Client_SaveLanPwd</function><para>a&b</para></root>", "not well-formed"},
         {"<root><function>Client_SaveLanPwd</function><para>a<b</para></root>", "not well-formed"},
-        {"<root><function>Client_SaveLanPwd</function><para>a&amp</para></root>", "not well-formed"},
+        {"<root><function>Client_SaveLanPwd</function><para>a&amp</para></root>",
+         "not well-formed"},
         {"<root><function>Client_SaveLanPwd</function><para>&#;</para></root>", "not well-formed"},
         {"<root><function>JOV_OpenLink</function><url><a>x</a></url></root>", "unexpected element"},
         {"<root><function>Fast_StopFast</function><para><FASTPARA> <ENDTIME>0</ENDTIME>"
@@ -302,7 +302,8 @@ TEST(HostCommand, ReadsEachCommand) {
          "<root><function>JOVFast_RefreshFastStatu</function></root>"},
         {R"({"cmd":"resize","width":1158,"height":546})", Command::Kind::Resize,
          "<root><function>Resize</function></root>"},
-        {R"({"cmd":"release"})", Command::Kind::Release, "<root><function>Release</function></root>"},
+        {R"({"cmd":"release"})", Command::Kind::Release,
+         "<root><function>Release</function></root>"},
         {R"({"cmd":"unload"})", Command::Kind::Unload, ""},
         {R"({"cmd":"load"})", Command::Kind::Load, ""},
         {R"({"cmd":"init"})", Command::Kind::Init, ""},
@@ -328,9 +329,15 @@ TEST(HostCommand, ReadsEachCommand) {
     EXPECT_EQ(resize.height, 546);
 
     const char* bad[] = {
-        "", "[]", R"({"cmd":1})", R"({"cmd":"jump"})", R"({"cmd":"notify"})",
-        R"({"cmd":"status","value":"2"})", R"({"cmd":"resize","width":0,"height":5})",
-        R"({"cmd":"cycle","count":0})", R"({"cmd":"state","state":[]})",
+        "",
+        "[]",
+        R"({"cmd":1})",
+        R"({"cmd":"jump"})",
+        R"({"cmd":"notify"})",
+        R"({"cmd":"status","value":"2"})",
+        R"({"cmd":"resize","width":0,"height":5})",
+        R"({"cmd":"cycle","count":0})",
+        R"({"cmd":"state","state":[]})",
     };
     for (const char* json : bad) {
         SCOPED_TRACE(json);
@@ -349,9 +356,9 @@ TEST(HostRecord, WritesCompactSortedUtf8Lines) {
               "{\"event\":\"call\",\"function\":\"JOV_GetLan\",\"malformed\":false,"
               "\"param\":\"none\",\"reply\":null,\"seq\":3,\"source\":\"script\",\"text\":\"\","
               "\"time\":\"T\",\"value\":\"\"}\n");
-    CallResult pwd =
-        m.Call("<root><function>Fast_StopFast</function><para><FASTPARA><ENDTIME>0</ENDTIME>"
-               "<DIALPASS>密码</DIALPASS></FASTPARA></para></root>");
+    CallResult pwd = m.Call(
+        "<root><function>Fast_StopFast</function><para><FASTPARA><ENDTIME>0</ENDTIME>"
+        "<DIALPASS>密码</DIALPASS></FASTPARA></para></root>");
     Json::Value rec = CallRecord(pwd, 4);
     EXPECT_EQ(rec["fields"]["DIALPASS"].asString(), "密码");
     EXPECT_EQ(rec["field_order"][0].asString(), "ENDTIME");

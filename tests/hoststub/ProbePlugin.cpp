@@ -43,8 +43,8 @@ std::wstring Ask(const std::wstring& request) {
 extern "C" void __stdcall Dll_Init(HWND parent, IHostLink* host, DWORD) {
     if (!parent || !host || g_panel) return;
     g_host = host;
-    g_panel = ::CreateWindowExW(0, L"STATIC", L"probe", WS_CHILD | WS_VISIBLE | SS_CENTER, 0, 0,
-                                10, 10, parent, nullptr, nullptr, nullptr);
+    g_panel = ::CreateWindowExW(0, L"STATIC", L"probe", WS_CHILD | WS_VISIBLE | SS_CENTER, 0, 0, 10,
+                                10, parent, nullptr, nullptr, nullptr);
     Ask(L"<root><function>JOV_GetUserInfo</function></root>");
     Ask(L"<root><function>Fast_GetNewFastStatu</function></root>");
     Fit();

@@ -53,13 +53,13 @@ struct Config {
     UINT releaseAfterMs = 1000;
     UINT hangMs = 60000;
     std::wstring recordPath;
-    std::wstring pluginPath;     // --plugin=PATH; JOVFast.dll beside the exe
-    bool loadPlugin = true;      // --no-plugin
-    bool initPlugin = true;      // --no-init: load only
-    int containerWidth = 958;    // --container=WxH
+    std::wstring pluginPath;   // --plugin=PATH; JOVFast.dll beside the exe
+    bool loadPlugin = true;    // --no-plugin
+    bool initPlugin = true;    // --no-init: load only
+    int containerWidth = 958;  // --container=WxH
     int containerHeight = 446;
-    std::wstring scenarioPath;   // --scenario=PATH
-    std::wstring commandsDir;    // --commands=DIR; hoststub-commands beside the exe
+    std::wstring scenarioPath;  // --scenario=PATH
+    std::wstring commandsDir;   // --commands=DIR; hoststub-commands beside the exe
 };
 
 struct State {
@@ -80,7 +80,9 @@ std::wstring ExeDirectory() {
     return p.substr(0, p.find_last_of(L"\\/") + 1);
 }
 
-std::string Utf8(const std::wstring& w) { return norvix::WideToUtf8(w); }
+std::string Utf8(const std::wstring& w) {
+    return norvix::WideToUtf8(w);
+}
 
 std::string JsonString(const std::wstring& w) {
     std::string out = "\"";
@@ -815,8 +817,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     {
         Json::Value v = Event("container");
         char buf[32];
-        std::snprintf(buf, sizeof buf, "0x%llx",
-                      static_cast<unsigned long long>(reinterpret_cast<UINT_PTR>(g_state.container)));
+        std::snprintf(
+            buf, sizeof buf, "0x%llx",
+            static_cast<unsigned long long>(reinterpret_cast<UINT_PTR>(g_state.container)));
         v["hwnd"] = buf;
         v["width"] = config.containerWidth;
         v["height"] = config.containerHeight;

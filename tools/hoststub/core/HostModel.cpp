@@ -13,7 +13,8 @@ namespace {
 std::string Text(const Json::Value& v) {
     if (v.isString()) return v.asString();
     if (v.isBool()) return v.asBool() ? "1" : "0";
-    if (v.isIntegral()) return v.isInt64() ? std::to_string(v.asInt64()) : std::to_string(v.asUInt64());
+    if (v.isIntegral())
+        return v.isInt64() ? std::to_string(v.asInt64()) : std::to_string(v.asUInt64());
     if (v.isDouble()) return std::to_string(static_cast<long long>(v.asDouble()));
     return {};
 }
@@ -51,7 +52,9 @@ Json::Value DefaultProducts() {
     return list;
 }
 
-bool IsIntegral(const Json::Value& v) { return v.isIntegral() && !v.isBool(); }
+bool IsIntegral(const Json::Value& v) {
+    return v.isIntegral() && !v.isBool();
+}
 
 }  // namespace
 
@@ -60,11 +63,20 @@ std::string XmlEscape(std::string_view text) {
     out.reserve(text.size());
     for (char c : text) {
         switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            default: out += c;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            default:
+                out += c;
         }
     }
     return out;
@@ -203,7 +215,9 @@ bool HostModel::MergeReplies(const Json::Value& replies, std::string* error) {
     return true;
 }
 
-void HostModel::ApplyStatus(int status) { fastStatus_ = status; }
+void HostModel::ApplyStatus(int status) {
+    fastStatus_ = status;
+}
 
 std::string HostModel::StatusDocument() const {
     std::string login = uid_ > 0 ? "1" : "0";
@@ -247,7 +261,7 @@ std::string HostModel::ProductDocument() const {
     std::string out = "<root><status>" + XmlEscape(productStatus_) + "</status><RealRate>" +
                       std::to_string(realRate_) + "</RealRate><listTisuRate>";
     static const char* const kAttributes[] = {"tisuRateDesc", "effectiveTimes", "limited",
-                                              "usedTimes", "tisuUpRateDesc", "productName"};
+                                              "usedTimes",    "tisuUpRateDesc", "productName"};
     for (const Json::Value& p : products_) {
         out += "<tisuRate";
         for (const char* a : kAttributes) {

@@ -133,8 +133,9 @@ HostRequest ParseRequest(std::string_view text) {
             }
         }
         if (r.kind == ParamKind::None) {
-            return Malformed(r, "after </function>: neither </root> nor one para, url or "
-                                "functionID element closing the root");
+            return Malformed(r,
+                             "after </function>: neither </root> nor one para, url or "
+                             "functionID element closing the root");
         }
     }
 
@@ -142,10 +143,9 @@ HostRequest ParseRequest(std::string_view text) {
     // parameter element's content inside that one element.
     pugi::xml_document doc;
     std::string owned(text);
-    pugi::xml_parse_result parsed =
-        doc.load_buffer(owned.data(), owned.size(),
-                        pugi::parse_cdata | pugi::parse_escapes | pugi::parse_ws_pcdata,
-                        pugi::encoding_utf8);
+    pugi::xml_parse_result parsed = doc.load_buffer(
+        owned.data(), owned.size(), pugi::parse_cdata | pugi::parse_escapes | pugi::parse_ws_pcdata,
+        pugi::encoding_utf8);
     if (!parsed) {
         return Malformed(r, std::string("not well-formed XML: ") + parsed.description() +
                                 " at offset " + std::to_string(parsed.offset));

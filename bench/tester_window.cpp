@@ -6,7 +6,9 @@
 //   {"runs":R,"page":P,
 //    "empty_start_ms":{...},      process start to the empty window's first paint
 //    "tester_start_ms":{...},     process start to the tester's first complete paint
-//    "tester_create_paint_ms":{...}  window creation to that paint
+//    "tester_create_paint_ms":{...}  the main window's creation to that paint
+//    "tester_before_window_ms":{...} just before creating it (skin loading) to
+//                                    the creation itself
 //    "page_change_ms":{...},      page message taken to the new page painted
 //    "start_ratio":x}             median tester_start / median empty_start (goal <= 2)
 // with min/median/max each; a run whose milestone did not come within the
@@ -173,23 +175,25 @@ struct Series {
     }
 };
 
-std::optional<double> FirstPaintMs(const std::wstring& probe, long long from, bool fromCreate) {
-    auto milestones = WaitFor(kMilestoneTimeoutMs, [&] {
-        auto all = ReadMilestones(probe);
-        return Find(all, "first-paint") ? std::optional(all) : std::nullopt;
-    });
-    if (!milestones) {
+// From milestone `from` (or the given time) to milestone `to`, in ms.
+std::optional<double> Between(const std::wstring& probe, const char* from, const char* to) {
+    auto all = ReadMilestones(probe);
+    auto a = Find(all, from);
+    auto b = Find(all, to);
+    if (!a || !b) {
         return std::nullopt;
     }
-    long long base = from;
-    if (fromCreate) {
-        auto start = Find(*milestones, "start");
-        if (!start) {
-            return std::nullopt;
-        }
-        base = start->us;
+    return (b->us - a->us) / 1000.0;
+}
+
+// Process start (`from`) to the first complete paint, waiting for it.
+std::optional<double> FirstPaintMs(const std::wstring& probe, long long from) {
+    auto paint =
+        WaitFor(kMilestoneTimeoutMs, [&] { return Find(ReadMilestones(probe), "first-paint"); });
+    if (!paint) {
+        return std::nullopt;
     }
-    return (Find(*milestones, "first-paint")->us - base) / 1000.0;
+    return (paint->us - from) / 1000.0;
 }
 
 }  // namespace
@@ -226,18 +230,19 @@ int wmain(int argc, wchar_t** argv) {
         probeDir += L'\\';
     }
 
-    Series emptyStart, testerStart, testerCreate, pageChange;
+    Series emptyStart, testerStart, testerCreate, beforeWindow, pageChange;
     for (int run = 0; run < runs; ++run) {
         {
             const std::wstring probe = probeDir + L"empty-window-paint.txt";
             Child child(empty, probe);
-            emptyStart.Add(child.Ok() ? FirstPaintMs(probe, child.Started(), false) : std::nullopt);
+            emptyStart.Add(child.Ok() ? FirstPaintMs(probe, child.Started()) : std::nullopt);
         }
         const std::wstring probe = probeDir + L"tester-window-paint.txt";
         Child child(tester, probe);
-        auto start = child.Ok() ? FirstPaintMs(probe, child.Started(), false) : std::nullopt;
+        auto start = child.Ok() ? FirstPaintMs(probe, child.Started()) : std::nullopt;
         testerStart.Add(start);
-        testerCreate.Add(start ? FirstPaintMs(probe, 0, true) : std::nullopt);
+        testerCreate.Add(start ? Between(probe, "window-create", "first-paint") : std::nullopt);
+        beforeWindow.Add(start ? Between(probe, "start", "window-create") : std::nullopt);
         std::optional<double> change;
         if (start) {
             // Let the window's own start-up page changes pass first.
@@ -263,10 +268,10 @@ int wmain(int argc, wchar_t** argv) {
     const double ratio = emptyStart.Median() > 0 ? testerStart.Median() / emptyStart.Median() : 0;
     std::printf(
         "{\"runs\":%d,\"page\":%lld,\"empty_start_ms\":%s,\"tester_start_ms\":%s,"
-        "\"tester_create_paint_ms\":%s,\"page_change_ms\":%s,\"start_ratio\":%.2f,"
-        "\"missed\":%d}\n",
+        "\"tester_create_paint_ms\":%s,\"tester_before_window_ms\":%s,\"page_change_ms\":%s,"
+        "\"start_ratio\":%.2f,\"missed\":%d}\n",
         runs, page, emptyStart.Json().c_str(), testerStart.Json().c_str(),
-        testerCreate.Json().c_str(), pageChange.Json().c_str(), ratio,
+        testerCreate.Json().c_str(), beforeWindow.Json().c_str(), pageChange.Json().c_str(), ratio,
         emptyStart.missed + testerStart.missed + pageChange.missed);
     return emptyStart.values.empty() || testerStart.values.empty() ? 1 : 0;
 }

@@ -15,6 +15,8 @@ struct ProbeState {
     bool active = false;
     std::wstring path;
     HHOOK hook = nullptr;
+    HHOOK cbtHook = nullptr;
+    bool windowCreateSeen = false;
     UINT_PTR timer = 0;
     bool firstPaintSeen = false;
     int pendingPage = -1;  // the page whose paint is awaited, -1 for none
@@ -94,6 +96,17 @@ LRESULT CALLBACK OnGetMessage(int code, WPARAM removal, LPARAM lParam) {
     return ::CallNextHookEx(nullptr, code, removal, lParam);
 }
 
+LRESULT CALLBACK OnCbt(int code, WPARAM wParam, LPARAM lParam) {
+    if (code == HCBT_CREATEWND && !g_probe.windowCreateSeen) {
+        const auto* create = reinterpret_cast<const CBT_CREATEWNDW*>(lParam);
+        if (!(create->lpcs->style & WS_CHILD)) {
+            g_probe.windowCreateSeen = true;
+            Record("window-create", 0);
+        }
+    }
+    return ::CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
 }  // namespace
 
 void InstallPaintProbe() {
@@ -109,6 +122,7 @@ void InstallPaintProbe() {
     g_probe.path = path;
     g_probe.hook =
         ::SetWindowsHookExW(WH_GETMESSAGE, OnGetMessage, nullptr, ::GetCurrentThreadId());
+    g_probe.cbtHook = ::SetWindowsHookExW(WH_CBT, OnCbt, nullptr, ::GetCurrentThreadId());
     Record("start", 0);
     ArmTimer();
 }

@@ -6,6 +6,8 @@
 //
 //   start 0 <t>            InstallPaintProbe was called (just before the main
 //                          window is created)
+//   window-create 0 <t>    the first top-level window of the thread is being
+//                          created (what lies before is loading, not drawing)
 //   first-paint 0 <t>      the first moment after start when a window of the
 //                          thread is visible and none has anything to paint
 //   page-request <n> <t>   the page message (0x1400, WPARAM n) was taken from

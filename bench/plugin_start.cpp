@@ -23,36 +23,17 @@
 #include <string>
 #include <vector>
 
+#include "BenchCommon.h"
 #include "HostModel.h"
 #include "JOVHostLink.h"
 #include "Utf8.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double Ms(Clock::time_point from, Clock::time_point to) {
-    return std::chrono::duration<double, std::milli>(to - from).count();
-}
-
-// Dispatches everything queued except timers until the thread has no paint,
-// posted or sent message left: every window has then drawn itself once.
-// Timers (overlay animation) would keep it busy forever.
-void PumpUntilPainted() {
-    MSG msg;
-    for (;;) {
-        bool any = false;
-        while (::PeekMessageW(&msg, nullptr, 0, WM_TIMER - 1, PM_REMOVE) ||
-               ::PeekMessageW(&msg, nullptr, WM_TIMER + 1, 0xFFFFFFFF, PM_REMOVE)) {
-            any = true;
-            ::TranslateMessage(&msg);
-            ::DispatchMessageW(&msg);
-        }
-        if (!any && HIWORD(::GetQueueStatus(QS_PAINT | QS_POSTMESSAGE | QS_SENDMESSAGE)) == 0) {
-            return;
-        }
-    }
-}
+using bench::Clock;
+using bench::Figures;
+using bench::Ms;
+using bench::PumpUntilPainted;
 
 class BenchHost final : public IHostLink {
 public:
@@ -81,22 +62,6 @@ LRESULT CALLBACK PlainProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     }
     return ::DefWindowProcW(hwnd, msg, wp, lp);
 }
-
-struct Figures {
-    std::vector<double> values;
-    void Add(double v) { values.push_back(v); }
-    double Median() const {
-        std::vector<double> v = values;
-        std::sort(v.begin(), v.end());
-        return v[v.size() / 2];
-    }
-    void Print(const char* name) const {
-        std::vector<double> v = values;
-        std::sort(v.begin(), v.end());
-        std::printf("\"%s\":{\"min\":%.2f,\"median\":%.2f,\"max\":%.2f}", name, v.front(),
-                    v[v.size() / 2], v.back());
-    }
-};
 
 BOOL CALLBACK Count(HWND, LPARAM lp) {
     ++*reinterpret_cast<int*>(lp);

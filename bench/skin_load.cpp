@@ -18,49 +18,20 @@
 #include <string>
 #include <vector>
 
+#include "BenchCommon.h"
 #include "GalleryWindows.h"
 #include "JOVSkinManager.h"
 #include "JOVWndSkin.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::Figures;
+using bench::Ms;
 
-double Ms(Clock::time_point from, Clock::time_point to) {
-    return std::chrono::duration<double, std::milli>(to - from).count();
-}
-
-// Dispatches everything queued except timers until the thread has no paint,
-// posted or sent message left: at that point every window has drawn itself
-// once. Timers (GIF frames, progress animation) would keep it busy forever.
 void PumpUntilPainted() {
-    MSG msg;
-    for (;;) {
-        bool any = false;
-        while (::PeekMessageW(&msg, nullptr, 0, WM_TIMER - 1, PM_REMOVE) ||
-               ::PeekMessageW(&msg, nullptr, WM_TIMER + 1, 0xFFFFFFFF, PM_REMOVE)) {
-            any = true;
-            if (!skinui::RunSkinFilters(&msg)) {
-                ::TranslateMessage(&msg);
-                ::DispatchMessageW(&msg);
-            }
-        }
-        if (!any && HIWORD(::GetQueueStatus(QS_PAINT | QS_POSTMESSAGE | QS_SENDMESSAGE)) == 0) {
-            return;
-        }
-    }
+    bench::PumpUntilPainted(&skinui::RunSkinFilters);
 }
-
-struct Figures {
-    std::vector<double> values;
-    void Add(double v) { values.push_back(v); }
-    void Print(const char* name) {
-        std::sort(values.begin(), values.end());
-        std::printf("\"%s\":{\"min\":%.2f,\"median\":%.2f,\"max\":%.2f}", name, values.front(),
-                    values[values.size() / 2], values.back());
-    }
-};
-
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {

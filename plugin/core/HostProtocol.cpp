@@ -3,6 +3,7 @@
 #include <climits>
 
 #include "JOVXmlDoc.h"
+#include "SkinText.h"
 
 namespace plugin {
 
@@ -72,32 +73,7 @@ std::wstring WrapCData(std::wstring_view value) {
 }
 
 int WToI(std::wstring_view text) {
-    std::size_t i = 0;
-    while (i < text.size() && (text[i] == L' ' || (text[i] >= L'\t' && text[i] <= L'\r'))) {
-        ++i;
-    }
-    bool negative = false;
-    if (i < text.size() && (text[i] == L'+' || text[i] == L'-')) {
-        negative = text[i] == L'-';
-        ++i;
-    }
-    long long value = 0;
-    for (; i < text.size() && text[i] >= L'0' && text[i] <= L'9'; ++i) {
-        value = value * 10 + (text[i] - L'0');
-        if (value > static_cast<long long>(INT_MAX) + 1) {
-            value = static_cast<long long>(INT_MAX) + 1;
-        }
-    }
-    if (negative) {
-        value = -value;
-    }
-    if (value > INT_MAX) {
-        return INT_MAX;
-    }
-    if (value < INT_MIN) {
-        return INT_MIN;
-    }
-    return static_cast<int>(value);
+    return skinui::LeadingInt(text);
 }
 
 bool EqualsNoCase(std::wstring_view a, std::wstring_view b) {

@@ -98,6 +98,9 @@ def ensure_environment():
             os.environ["DISPLAY"] = f":{n}"
             atexit.register(_stop_xvfb)
             break
+        else:
+            # Without a display every window-creating program waits forever.
+            raise RuntimeError("no free X display number in :150-:199; set DISPLAY")
 
 
 def _stop_xvfb():

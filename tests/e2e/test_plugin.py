@@ -20,14 +20,15 @@ PANES = {
     "loading": LEFT_TOP + "LOADING",
 }
 
-# Centres of the skin's windowless buttons in the host window's client
-# area at the design size (pane origin + button position + half its size).
-START_BUTTON = (40 + 75, 22 + 214 + 18)        # NOTFAST/PANE_FastSpeed_Btn/BUTTON_StartFast
-SPEEDTEST_BUTTON = (40 + 166 + 75, 22 + 214 + 18)
-STOP_BUTTON = (520 + 60, 22 + 64 + 16)         # FASTED/BUTTON_STOP
-ENTER_YUYUE_BUTTON = (50 + 420 + 50, 194 + 8 + 15)
-CANCEL_YUYUE_BUTTON = (40 + 480 + 60, 142 + 15 + 15)
-PWD_BUTTON = (240 + 55, 296 + 8 + 13)          # PANE_LEFT_TOP_AD/BUTTON_PWD
+# Skin names of the panel's buttons; the not-sped-up and no-account panes
+# both carry the start and speed-test buttons, so clicks take the visible one.
+START_BUTTON = "BUTTON_StartFast"
+SPEEDTEST_BUTTON = "BUTTON_StartSpeed"
+STOP_BUTTON = "BUTTON_STOP"
+SCHEDULE_BUTTON = "BUTTON_YUYUE"
+ENTER_YUYUE_BUTTON = "BUTTON_ENTERYUYUE"
+CANCEL_YUYUE_BUTTON = "BUTTON_CALCEYUYUE"
+PWD_BUTTON = "BUTTON_PWD"
 
 START_REQUEST = ("<root><function>Fast_StartFast</function><para><FASTPARA>"
                  "<FASTRATE>20971520</FASTRATE><STARTTIME>0</STARTTIME><ENDTIME>0</ENDTIME>"
@@ -62,9 +63,10 @@ class PluginTest(unittest.TestCase):
         self.assertTrue(got, f"{PANES[key]} not shown; visible: {sorted(self.visible(run))}")
         return got
 
-    def click(self, point):
-        code, out = h.UiDriver().run("click", "--title", h.HOST_TITLE, "--at",
-                                     f"{point[0]},{point[1]}")
+    def click(self, name):
+        """Clicks the visible button with skin name `name` (waiting for it)."""
+        code, out = h.UiDriver().run("click", "--title", h.HOST_TITLE, "--name", name,
+                                     "--visible", "--timeout", 15000)
         self.assertEqual(code, 0, out)
 
     def shot(self, run, name):
@@ -158,6 +160,7 @@ class PluginTest(unittest.TestCase):
         self.wait_pane(run, "fasted")
         self.shot(run, "boost_fasted")
 
+        self.click(SCHEDULE_BUTTON)
         self.click(ENTER_YUYUE_BUTTON)
         schedule = run.wait_for(lambda rs: [r for r in rs if r.get("event") == "call"
                                             and r["function"] == "Fast_YuYueStopFast"])

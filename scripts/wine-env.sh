@@ -96,11 +96,24 @@ norvix_wine_init_prefix() {
   echo "$NORVIX_PREFIX_VERSION" >"$stamp"
 }
 
+# A display number is taken while an X server holds its lock file; a lock left
+# by a server that is gone counts as free (Xvfb replaces such a lock itself).
+norvix_display_taken() {
+  local lock="/tmp/.X$1-lock" pid
+  if [[ ! -e "$lock" ]]; then
+    [[ -e "/tmp/.X11-unix/X$1" ]]
+    return
+  fi
+  pid=$(tr -dc '0-9' <"$lock" 2>/dev/null)
+  [[ -z "$pid" ]] && return 0
+  kill -0 "$pid" 2>/dev/null
+}
+
 norvix_xvfb_start() {
   [[ -n "${DISPLAY:-}" ]] && return 0
   local n
   for n in $(seq 90 140); do
-    [[ -e "/tmp/.X11-unix/X$n" || -e "/tmp/.X$n-lock" ]] && continue
+    norvix_display_taken "$n" && continue
     Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
     NORVIX_XVFB_PID=$!
     local i

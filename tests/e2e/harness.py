@@ -87,7 +87,7 @@ def ensure_environment():
     subprocess.run(["bash", str(ROOT / "scripts" / "wine-env.sh"), "init"], check=True)
     if not os.environ.get("DISPLAY") and _XVFB is None:
         for n in range(150, 200):
-            if Path(f"/tmp/.X11-unix/X{n}").exists() or Path(f"/tmp/.X{n}-lock").exists():
+            if _display_taken(n):
                 continue
             _XVFB = subprocess.Popen(["Xvfb", f":{n}", "-screen", "0", "1280x1024x24",
                                       "-nolisten", "tcp"], stdout=subprocess.DEVNULL,
@@ -103,10 +103,35 @@ def ensure_environment():
             raise RuntimeError("no free X display number in :150-:199; set DISPLAY")
 
 
+def _display_taken(n):
+    """A display number is taken while an X server holds its lock file. A lock
+    left by a server that is gone (killed without its clean-up) counts as free:
+    Xvfb replaces such a lock itself."""
+    lock = Path(f"/tmp/.X{n}-lock")
+    try:
+        pid = int(lock.read_text().strip())
+    except FileNotFoundError:
+        return Path(f"/tmp/.X11-unix/X{n}").exists()
+    except (OSError, ValueError):
+        return True
+    try:
+        os.kill(pid, 0)
+    except ProcessLookupError:
+        return False
+    except PermissionError:
+        pass
+    return True
+
+
 def _stop_xvfb():
+    # Terminated, not killed: a killed Xvfb leaves its lock and socket behind.
     if _XVFB is not None and _XVFB.poll() is None:
-        _XVFB.kill()
-        _XVFB.wait(5)
+        _XVFB.terminate()
+        try:
+            _XVFB.wait(5)
+        except subprocess.TimeoutExpired:
+            _XVFB.kill()
+            _XVFB.wait(5)
 
 
 class Proc:

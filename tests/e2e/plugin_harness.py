@@ -10,8 +10,11 @@ commands as files in the host's command directory and read its record
 """
 import json
 import os
+import re
 import shutil
 import time
+import zipfile
+from xml.sax.saxutils import quoteattr
 from pathlib import Path
 
 import harness as h
@@ -132,6 +135,33 @@ class HostRun:
     def close(self):
         if self.proc is not None:
             self.proc.close()
+
+
+def configure_skin(archive, values):
+    """Rewrites the skin archive `archive` (Skin_Fast.dll, a ZIP) in place with
+    elements of newui.xml's ROOT/APPCONFIG replaced or added: `values` maps an
+    element name to its attributes (a str is its VALUE). Every other entry and
+    every other byte of newui.xml stay as they are."""
+    archive = Path(archive)
+    with zipfile.ZipFile(archive) as z:
+        entries = [(info, z.read(info)) for info in z.infolist()]
+    name = next(i.filename for i, _ in entries if i.filename.lower().endswith("/newui.xml"))
+    text = next(data for i, data in entries if i.filename == name).decode("utf-8")
+    head, sep, tail = text.partition("</APPCONFIG>")
+    assert sep, "newui.xml has no APPCONFIG"
+    for element, attrs in values.items():
+        if isinstance(attrs, str):
+            attrs = {"VALUE": attrs}
+        line = f"<{element}" + "".join(f" {k}={quoteattr(v)}" for k, v in attrs.items()) + "/>"
+        head, count = re.subn(rf"<{re.escape(element)}\b[^>]*/>", lambda _: line, head, count=1)
+        if not count:
+            head += "  " + line + "\n  "
+    text = head + sep + tail
+    tmp = archive.with_suffix(".tmp")
+    with zipfile.ZipFile(tmp, "w", zipfile.ZIP_DEFLATED) as z:
+        for info, data in entries:
+            z.writestr(info, text.encode("utf-8") if info.filename == name else data)
+    os.replace(tmp, archive)
 
 
 def wait(seconds):

@@ -14,7 +14,6 @@ import re
 import shutil
 import time
 import zipfile
-from xml.sax.saxutils import quoteattr
 from pathlib import Path
 
 import harness as h
@@ -141,7 +140,9 @@ def configure_skin(archive, values):
     """Rewrites the skin archive `archive` (Skin_Fast.dll, a ZIP) in place with
     elements of newui.xml's ROOT/APPCONFIG replaced or added: `values` maps an
     element name to its attributes (a str is its VALUE). Every other entry and
-    every other byte of newui.xml stay as they are."""
+    every other byte of newui.xml stay as they are. Values are written as the
+    skin reader takes them: verbatim (it decodes no entities; a value holds no
+    double quote)."""
     archive = Path(archive)
     with zipfile.ZipFile(archive) as z:
         entries = [(info, z.read(info)) for info in z.infolist()]
@@ -152,7 +153,8 @@ def configure_skin(archive, values):
     for element, attrs in values.items():
         if isinstance(attrs, str):
             attrs = {"VALUE": attrs}
-        line = f"<{element}" + "".join(f" {k}={quoteattr(v)}" for k, v in attrs.items()) + "/>"
+        assert all('"' not in v for v in attrs.values()), "a skin value cannot hold a quote"
+        line = f"<{element}" + "".join(f' {k}="{v}"' for k, v in attrs.items()) + "/>"
         head, count = re.subn(rf"<{re.escape(element)}\b[^>]*/>", lambda _: line, head, count=1)
         if not count:
             head += "  " + line + "\n  "

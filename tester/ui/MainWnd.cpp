@@ -96,6 +96,7 @@ void CMainWnd::OnCreate() {
     }
     skinui::SetEnabled(btnLanStartSpeedTest_, false);
     skinui::SetEnabled(btnDslStartSpeedTest_, false);
+    NavigateLicense();
     SetText(lblSpeedTestingText_, tester::InitialInstantSpeed());
     SetProgress(progressSpeedTesting_, 0);
     SetText(lblSpeedTestingTitle_, tester::PreparingTitle());
@@ -145,6 +146,31 @@ void CMainWnd::LookUpControls() {
     lblSpeedTableText_ = Find(L"lblSpeedTableText");
     lblBusyText_ = Find(L"lblBusyText");
     progressBusy_ = Find(L"progressBusy");
+}
+
+void CMainWnd::NavigateLicense() {
+    if (!browserNorvixLicense_ || !browserNorvixLicense_->GetHWND()) {
+        return;
+    }
+    // The terms page is HTML resource 103 of this program. No browser object
+    // is hosted here yet: the control keeps the address it was sent to as
+    // its window text (not as a painted title), where tools can read it.
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n = ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (n == 0) {
+            return;
+        }
+        if (n < path.size()) {
+            path.resize(n);
+            break;
+        }
+        if (path.size() >= 32768) {
+            return;
+        }
+        path.resize(path.size() * 2);
+    }
+    ::SetWindowTextW(browserNorvixLicense_->GetHWND(), tester::LicenseResourceUrl(path).c_str());
 }
 
 LRESULT CMainWnd::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {

@@ -84,6 +84,8 @@ private:
     void ShowWebsiteTimingPage();
     void UpdateWebsiteTimingItem(LPARAM index);
     void EnableTickedStartButtons();
+    // Sends browserNorvixLicense to the terms page.
+    void NavigateLicense();
 
     // Fields of the flow.
     int programCount_ = 0;

@@ -530,18 +530,14 @@ void CJOVWnd::SetRoundRegion(int width, int height, skinui::SkinPair round) {
     }
     const auto pieces =
         skinui::WindowRegionPieces(width, height, round, ::IsZoomed(hwnd_) != FALSE);
-    if (pieces.top.corner == 0 && pieces.bottom.corner == 0) {
-        // Square corners: the region would be the whole window, which is
-        // what no region gives, without the frame recalculation that every
-        // SetWindowRgn costs (most controls have square corners and get here
-        // at each size message). The whole window is still redrawn, as the
-        // region's replacement did.
-        if (hasRegion_) {
-            ::SetWindowRgn(hwnd_, nullptr, TRUE);
-            hasRegion_ = false;
-        } else {
-            ::InvalidateRect(hwnd_, nullptr, FALSE);
-        }
+    if (pieces.top.corner == 0 && pieces.bottom.corner == 0 && !hasRegion_) {
+        // Square corners on a window that never had a region: the region
+        // would be the whole window, which is what no region gives, without
+        // the frame recalculation that every SetWindowRgn costs (most
+        // controls have square corners and get here at each size message).
+        // The whole window is still redrawn, as setting the region did. A
+        // window with rounded corners (a maximised frame) keeps a region.
+        ::InvalidateRect(hwnd_, nullptr, FALSE);
         return;
     }
     const auto& a = pieces.top;

@@ -356,6 +356,19 @@ LRESULT CALLBACK CJOVWnd::ControlProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM 
 }
 
 void CJOVWnd::MoveByLayout(int x, int y, int width, int height) {
+    // Panes lay their children out at every size message, and a child is
+    // created at its laid-out place: a move to where the window already is
+    // would cost a round of position messages (and, under Wine, server
+    // calls) for nothing.
+    RECT now{};
+    ::GetWindowRect(hwnd_, &now);
+    if (const HWND parent = ::GetParent(hwnd_)) {
+        ::MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&now), 2);
+    }
+    if (now.left == x && now.top == y && now.right - now.left == width &&
+        now.bottom - now.top == height) {
+        return;
+    }
     layoutMove_ = true;
     ::SetWindowPos(hwnd_, nullptr, x, y, width, height,
                    SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOCOPYBITS);
@@ -517,6 +530,16 @@ void CJOVWnd::SetRoundRegion(int width, int height, skinui::SkinPair round) {
     }
     const auto pieces =
         skinui::WindowRegionPieces(width, height, round, ::IsZoomed(hwnd_) != FALSE);
+    if (pieces.top.corner == 0 && pieces.bottom.corner == 0 && !hasRegion_) {
+        // Square corners on a window that never had a region: the region
+        // would be the whole window, which is what no region gives, without
+        // the frame recalculation that every SetWindowRgn costs (most
+        // controls have square corners and get here at each size message).
+        // The whole window is still redrawn, as setting the region did. A
+        // window with rounded corners (a maximised frame) keeps a region.
+        ::InvalidateRect(hwnd_, nullptr, FALSE);
+        return;
+    }
     const auto& a = pieces.top;
     const auto& b = pieces.bottom;
     win::GdiObject<HRGN> region(::CreateRoundRectRgn(a.rect.left, a.rect.top, a.rect.right,
@@ -526,5 +549,6 @@ void CJOVWnd::SetRoundRegion(int width, int height, skinui::SkinPair round) {
     ::CombineRgn(region.Get(), region.Get(), bottom.Get(), RGN_OR);
     if (::SetWindowRgn(hwnd_, region.Get(), TRUE)) {
         region.Release();  // the system owns the region now
+        hasRegion_ = true;
     }
 }

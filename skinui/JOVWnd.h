@@ -177,6 +177,7 @@ protected:
     bool placedByCode_ = false;
     bool layoutMove_ = false;  // MoveByLayout is moving the window
     bool creating_ = false;    // inside CreateWindowEx
+    bool hasRegion_ = false;   // SetRoundRegion gave the window a region
     CJOVFunctionControl* functionControl_ = nullptr;
     const CJOVControlFactory* factory_ = nullptr;
     std::uintptr_t tag_ = 0;

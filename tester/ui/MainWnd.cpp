@@ -35,6 +35,10 @@ constexpr UINT kWindowInitMessage = WM_USER + 0x1001;
 // Removes the website items whose delete button was clicked, after the
 // click's own handling has returned.
 constexpr UINT kRemoveWebsitesMessage = WM_USER + 0x1002;
+// Rebuild the device / program list from the module's current copy: queued
+// once per burst of the modules' news.
+constexpr UINT kRefreshDevicesMessage = WM_USER + 0x1003;
+constexpr UINT kRefreshProgramsMessage = WM_USER + 0x1004;
 
 constexpr DWORD kConnectionLan = 0x02;  // INTERNET_CONNECTION_LAN
 
@@ -92,6 +96,7 @@ void CMainWnd::OnCreate() {
     }
     skinui::SetEnabled(btnLanStartSpeedTest_, false);
     skinui::SetEnabled(btnDslStartSpeedTest_, false);
+    NavigateLicense();
     SetText(lblSpeedTestingText_, tester::InitialInstantSpeed());
     SetProgress(progressSpeedTesting_, 0);
     SetText(lblSpeedTestingTitle_, tester::PreparingTitle());
@@ -143,6 +148,31 @@ void CMainWnd::LookUpControls() {
     progressBusy_ = Find(L"progressBusy");
 }
 
+void CMainWnd::NavigateLicense() {
+    if (!browserNorvixLicense_ || !browserNorvixLicense_->GetHWND()) {
+        return;
+    }
+    // The terms page is HTML resource 103 of this program. No browser object
+    // is hosted here yet: the control keeps the address it was sent to as
+    // its window text (not as a painted title), where tools can read it.
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n = ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (n == 0) {
+            return;
+        }
+        if (n < path.size()) {
+            path.resize(n);
+            break;
+        }
+        if (path.size() >= 32768) {
+            return;
+        }
+        path.resize(path.size() * 2);
+    }
+    ::SetWindowTextW(browserNorvixLicense_->GetHWND(), tester::LicenseResourceUrl(path).c_str());
+}
+
 LRESULT CMainWnd::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == tester::SpeedStatusMessage()) {
         BeginTest();
@@ -156,7 +186,9 @@ LRESULT CMainWnd::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
         if (auto* scan = modules_.FindModuleAs<CLanScan>(MODULE_LAN_SCAN)) {
             LogDebugTo(L"UI.Environment", L"发现局域网设备：%d", scan->GetDeviceCount());
         }
-        RefreshDeviceList();
+        if (deviceRefresh_.Announce()) {
+            ::PostMessageW(hwnd_, kRefreshDevicesMessage, 0, 0);
+        }
         return 0;
     }
     if (msg == tester::NetworkProgramUpdateMsg()) {
@@ -164,10 +196,18 @@ LRESULT CMainWnd::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
                 modules_.FindModuleAs<CNetworkConnection>(MODULE_NETWORK_CONNECTION)) {
             LogDebugTo(L"UI.Environment", L"网络程序列表：%d", programs->GetProgramCount());
         }
-        RefreshProgramList();
+        if (programRefresh_.Announce()) {
+            ::PostMessageW(hwnd_, kRefreshProgramsMessage, 0, 0);
+        }
         return 0;
     }
     switch (msg) {
+        case kRefreshDevicesMessage:
+            RefreshDeviceList();
+            return 0;
+        case kRefreshProgramsMessage:
+            RefreshProgramList();
+            return 0;
         case kShowPageMessage:
             if (contentLayout_) {
                 contentLayout_->SelectItem(static_cast<int>(wParam));
@@ -395,6 +435,7 @@ void CMainWnd::ShowNetworkError() {
 void CMainWnd::RefreshDeviceList() {
     auto* scan = modules_.FindModuleAs<CLanScan>(MODULE_LAN_SCAN);
     if (!scan) {
+        deviceRefresh_.Cancel();
         return;
     }
     const std::vector<envrules::LanDevice> devices = scan->GetDevices();
@@ -403,8 +444,8 @@ void CMainWnd::RefreshDeviceList() {
     for (const envrules::LanDevice& d : devices) {
         rows.push_back(d.ip + L"\n" + d.mac + L"\n" + tester::DeviceDisplayName(d.name, d.ip, local));
     }
-    if (devicesShown_ && rows == shownDevices_) {
-        return;  // a burst of the same news rebuilds nothing
+    if (!deviceRefresh_.Refresh(rows)) {
+        return;
     }
     const std::size_t count = devices.size();
     SetText(lblDeviceCount_, tester::DeviceCountText(count));
@@ -414,8 +455,6 @@ void CMainWnd::RefreshDeviceList() {
         return;
     }
     onlineDeviceList_->RemoveAll();
-    devicesShown_ = true;
-    shownDevices_ = rows;
     for (const envrules::LanDevice& d : devices) {
         CJOVWnd* item = skinui::BuildFromFile(onlineDeviceList_, L"NetworkListItem.xml");
         if (!item) {
@@ -433,6 +472,7 @@ void CMainWnd::RefreshDeviceList() {
 void CMainWnd::RefreshProgramList() {
     auto* programs = modules_.FindModuleAs<CNetworkConnection>(MODULE_NETWORK_CONNECTION);
     if (!programs) {
+        programRefresh_.Cancel();
         return;
     }
     const std::vector<NetworkProgram> list = programs->GetPrograms();
@@ -444,11 +484,9 @@ void CMainWnd::RefreshProgramList() {
             rows.push_back(p.name);
         }
     }
-    if (programsShown_ && rows == shownPrograms_) {
+    if (!programRefresh_.Refresh(rows)) {
         return;
     }
-    programsShown_ = true;
-    shownPrograms_ = rows;
     programCount_ = 0;
     if (programList_) {
         programList_->RemoveAll();

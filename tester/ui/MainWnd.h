@@ -14,6 +14,7 @@
 #include "modules/EventResponser.h"
 #include "modules/ModServerBusy.h"
 #include "modules/ModuleManager.h"
+#include "ui/WindowRules.h"
 
 class CWebsiteItem;
 class CWebsiteTestSpeedItem;
@@ -83,6 +84,8 @@ private:
     void ShowWebsiteTimingPage();
     void UpdateWebsiteTimingItem(LPARAM index);
     void EnableTickedStartButtons();
+    // Sends browserNorvixLicense to the terms page.
+    void NavigateLicense();
 
     // Fields of the flow.
     int programCount_ = 0;
@@ -94,11 +97,10 @@ private:
     CBusyCountdown busyCountdown_;
     bool busyCountdownRunning_ = false;
     CJOVControlFactory factory_;
-    // What the lists show now: a refresh message whose content equals it
-    // rebuilds nothing.
-    std::vector<std::wstring> shownDevices_;
-    std::vector<std::wstring> shownPrograms_;
-    bool devicesShown_ = false, programsShown_ = false;
+    // One queued refresh per burst of list news; a refresh whose rows equal
+    // those shown rebuilds nothing.
+    tester::ListRefreshGate deviceRefresh_;
+    tester::ListRefreshGate programRefresh_;
     // URLs whose delete button was clicked; removed once the click returned.
     std::vector<std::wstring> pendingDeletes_;
 

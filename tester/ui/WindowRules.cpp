@@ -299,4 +299,23 @@ WindowMessage WebsiteAddMessage(WebsiteAdd decision) {
     return {L"", L""};
 }
 
+bool ListRefreshGate::Announce() {
+    if (pending_) {
+        return false;
+    }
+    pending_ = true;
+    return true;
+}
+
+bool ListRefreshGate::Refresh(const std::vector<std::wstring>& rows) {
+    pending_ = false;
+    if (shown_ && rows == rows_) {
+        return false;
+    }
+    shown_ = true;
+    rows_ = rows;
+    ++rebuilds_;
+    return true;
+}
+
 }  // namespace tester

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class CDefaultWebsites;
 
@@ -174,5 +175,31 @@ struct WindowMessage {
     const wchar_t* caption;
 };
 WindowMessage WebsiteAddMessage(WebsiteAdd decision);
+
+// When the device and program lists are rebuilt. The scan posts one message
+// per device found, and each message may read a list that already holds
+// every device of the burst: the window asks for one refresh while none is
+// pending (the rest of the burst only marks it wanted), and the refresh
+// rebuilds the list only when its rows differ from those shown. The first
+// refresh always rebuilds, so an empty list shows its "none found" texts.
+class ListRefreshGate {
+public:
+    // A change was announced: true when the caller must queue the refresh,
+    // false when one is already queued.
+    bool Announce();
+    // The queued refresh runs with the rows the list would now show: true
+    // when the list must be rebuilt (the rows are then remembered as shown).
+    bool Refresh(const std::vector<std::wstring>& rows);
+    // The queued refresh found nothing to read: the next news queues again.
+    void Cancel() { pending_ = false; }
+    bool Pending() const { return pending_; }
+    int Rebuilds() const { return rebuilds_; }
+
+private:
+    bool pending_ = false;
+    bool shown_ = false;
+    std::vector<std::wstring> rows_;
+    int rebuilds_ = 0;
+};
 
 }  // namespace tester

@@ -217,6 +217,21 @@ class WindowTest(unittest.TestCase):
         t.click("btnClose")
         self.assertEqual(t.proc.wait(30), 0)
 
+    def test_terms_page_holds_the_program_resource_address(self):
+        t = Tester(self, "terms", lan=False)
+        self.assertTrue(t.visible("btnSpeedPrepare"))
+        t.click("btnSpeedPrepare")
+        self.assertTrue(t.visible("btnNorvixLicense"), "preparation page not shown")
+        t.click("btnNorvixLicense")
+        self.assertTrue(t.visible("browserNorvixLicense"))
+        # HTML resource 103 of the running program, by its full path.
+        exe = h.win_path(t.install.path("TarvoTest.exe"))
+        address = t.text("browserNorvixLicense")
+        self.assertEqual((address or "").lower(), f"res://{exe}/103".lower())
+        t.click("btnReturn")
+        self.assertTrue(t.visible("btnLanStartSpeedTest"))
+        self.assertEqual(t.close(), 0)
+
     def test_preparation_lists_and_the_agreement_option(self):
         t = Tester(self, "prepare")
         self.assertTrue(t.visible("btnSpeedPrepare"))

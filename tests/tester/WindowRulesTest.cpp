@@ -6,6 +6,7 @@
 #include <fstream>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "modules/DefaultWebsites.h"
 #include "ui/WindowRules.h"
@@ -379,6 +380,59 @@ TEST(WindowLinks, LicenseResource) {
     EXPECT_EQ(kShowPageMessage, 0x1400u);
     EXPECT_EQ(kBusyTimerId, 4097u);
     EXPECT_EQ(kPageCount, kPageInputAccount + 1);
+}
+
+TEST(ListRefreshGate, BurstsCostOneRebuild) {
+    // Each step: how many change messages arrive back to back, then the rows
+    // the queued refresh reads; what is expected of the refresh.
+    struct Step {
+        int messages;
+        std::vector<std::wstring> rows;
+        int posts;     // refreshes queued by the burst
+        bool rebuild;  // whether the refresh rebuilds the list
+    } steps[] = {
+        {1, {}, 1, true},                                  // first news: "none found"
+        {1, {}, 1, false},                                 // still nothing: no rebuild
+        {8, {L"a", L"b", L"c", L"d", L"e", L"f", L"g", L"h"}, 1, true},  // a burst
+        {3, {L"a", L"b", L"c", L"d", L"e", L"f", L"g", L"h"}, 1, false},  // late copies
+        {2, {L"a", L"b", L"c", L"d", L"e", L"f", L"g", L"h", L"i"}, 1, true},
+        {1, {L"b", L"a", L"c", L"d", L"e", L"f", L"g", L"h", L"i"}, 1, true},  // order
+        {0, {L"b", L"a", L"c", L"d", L"e", L"f", L"g", L"h", L"i"}, 0, false},
+    };
+    ListRefreshGate gate;
+    int expectedRebuilds = 0;
+    for (std::size_t i = 0; i < std::size(steps); ++i) {
+        const Step& s = steps[i];
+        int posts = 0;
+        for (int m = 0; m < s.messages; ++m) {
+            posts += gate.Announce() ? 1 : 0;
+        }
+        EXPECT_EQ(posts, s.posts) << "step " << i;
+        EXPECT_EQ(gate.Pending(), s.posts > 0) << "step " << i;
+        if (s.posts > 0) {
+            EXPECT_EQ(gate.Refresh(s.rows), s.rebuild) << "step " << i;
+            expectedRebuilds += s.rebuild ? 1 : 0;
+        }
+        EXPECT_FALSE(gate.Pending()) << "step " << i;
+        EXPECT_EQ(gate.Rebuilds(), expectedRebuilds) << "step " << i;
+    }
+}
+
+TEST(ListRefreshGate, AnnounceDuringRefreshQueuesAnother) {
+    // A device found after the refresh began reading is not lost: the next
+    // message queues a new refresh, which sees it.
+    ListRefreshGate gate;
+    ASSERT_TRUE(gate.Announce());
+    EXPECT_TRUE(gate.Refresh({L"a"}));
+    EXPECT_TRUE(gate.Announce());
+    EXPECT_FALSE(gate.Announce());
+    EXPECT_TRUE(gate.Refresh({L"a", L"b"}));
+    EXPECT_EQ(gate.Rebuilds(), 2);
+    // A refresh with nothing to read lets the next news queue again.
+    ASSERT_TRUE(gate.Announce());
+    gate.Cancel();
+    EXPECT_TRUE(gate.Announce());
+    EXPECT_EQ(gate.Rebuilds(), 2);
 }
 
 }  // namespace

@@ -219,6 +219,47 @@ class PluginTest(unittest.TestCase):
         self.assertTrue([r for r in unload if r.get("event") == "unload"][0]["ok"])
         self.assertTrue(run.alive())
 
+    def test_boost_dialogs_send_their_requests(self):
+        # (name, scenario state, pane to wait for, (pane to click in or None,
+        # button), dialog button, function the host must receive, its request)
+        start = START_REQUEST.format(pwd="")
+        cases = [
+            ("maxrate", {"real_rate": 104857600}, "notfast", (None, START_BUTTON),
+             "BUTTON_Enter", "Fast_StartFast", start),
+            ("bind", {"lan": "0"}, "noauth", (None, START_BUTTON), "BUTTON_BINDVIP",
+             "DoFunction", "<root><function>DoFunction</function>"
+                           "<functionID>open_bind_vip</functionID></root>"),
+            ("emergency", {"fast_status": 2, "status": {"LASTFASTTIME": 1}}, "notime",
+             (PANES["notime"], "BUTTON_GETTIME"), "BUTTON_GETTIME", "JOV_OpenLink",
+             "<root><function>JOV_OpenLink</function>"
+             "<url>http://127.0.0.1/fast/gettime</url></root>"),
+        ]
+        for name, state, pane, (inside, button), dialog_button, function, request in cases:
+            with self.subTest(name):
+                run = self.host("dialog_" + name, scenario={"reaction_ms": 200, "state": state})
+                self.wait_pane(run, pane)
+                if inside:
+                    holder = [w for w in run.windows() if w["name"] == inside and w["visible"]]
+                    code, out = h.UiDriver().run("click", "--hwnd", holder[0]["hwnd"],
+                                                 "--name", button)
+                    self.assertEqual(code, 0, out)
+                else:
+                    self.click(button)
+                shown = h.wait_until(lambda: self.dialogs(run), 15, 0.3)
+                self.assertTrue(shown, "no dialog")
+                hwnd = shown[0]["hwnd"]
+                h.UiDriver().run("screenshot", "--hwnd", hwnd, "--out",
+                                 h.win_path(h.ARTIFACTS / "plugin_screens" / f"dialog_{name}.png"))
+                self.assertEqual(run.calls(function), [])
+                code, out = h.UiDriver().run("click", "--hwnd", hwnd, "--name", dialog_button)
+                self.assertEqual(code, 0, out)
+                sent = run.wait_for(lambda rs: [r for r in rs if r.get("event") == "call"
+                                                and r["function"] == function])
+                self.assertTrue(sent, f"no {function}")
+                self.assertEqual(sent[0]["request"], request)
+                self.assertTrue(h.wait_until(lambda: not self.dialogs(run), 15, 0.3))
+                run.close()
+
     def test_malformed_and_empty_host_replies(self):
         scenario = {"reaction_ms": 200, "replies": {
             "JOV_GetUserInfo": "<INFO><UID>12</UID",

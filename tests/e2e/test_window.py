@@ -96,6 +96,15 @@ class WindowTest(unittest.TestCase):
     def setUpClass(cls):
         h.ensure_environment()
 
+    def agree_and_start(self, t):
+        """User page -> preparation, tick the agreement, press the enabled start."""
+        self.assertTrue(t.visible("btnSpeedPrepare"))
+        t.click("btnSpeedPrepare")
+        self.assertTrue(t.visible("optLanAgreeLicense"))
+        t.click("optLanAgreeLicense")
+        self.assertTrue(h.wait_until(lambda: t.control("btnLanStartSpeedTest")["enabled"], 10))
+        t.click("btnLanStartSpeedTest")
+
     def test_identified_customer_sees_the_user_page_and_closes_cleanly(self):
         t = Tester(self, "direct")
         self.assertTrue(t.visible("btnSpeedPrepare"), "user page not shown")
@@ -160,12 +169,7 @@ class WindowTest(unittest.TestCase):
     def test_unlisted_report_answer_shows_the_error_page_and_frees_the_start(self):
         t = Tester(self, "report_region",
                    {"saveEnvironmentPreDetectResult": {"result": "Err_RegionIsNull"}})
-        self.assertTrue(t.visible("btnSpeedPrepare"))
-        t.click("btnSpeedPrepare")
-        self.assertTrue(t.visible("optLanAgreeLicense"))
-        t.click("optLanAgreeLicense")
-        self.assertTrue(h.wait_until(lambda: t.control("btnLanStartSpeedTest")["enabled"], 10))
-        t.click("btnLanStartSpeedTest")
+        self.agree_and_start(t)
         self.assertTrue(t.visible("btnRetry"), "network error page not shown")
         # The option is still ticked: its start button works again.
         self.assertTrue(t.control("btnLanStartSpeedTest")["enabled"])
@@ -204,12 +208,7 @@ class WindowTest(unittest.TestCase):
     def test_refused_result_shows_the_busy_page_with_its_own_text(self):
         t = Tester(self, "refused", {"getTestSpeedNode": {"testSpeedTimes": "2"},
                                      "saveTestSpeed": {"result": "Err_AuthFail"}})
-        self.assertTrue(t.visible("btnSpeedPrepare"))
-        t.click("btnSpeedPrepare")
-        self.assertTrue(t.visible("optLanAgreeLicense"))
-        t.click("optLanAgreeLicense")
-        self.assertTrue(h.wait_until(lambda: t.control("btnLanStartSpeedTest")["enabled"], 10))
-        t.click("btnLanStartSpeedTest")
+        self.agree_and_start(t)
         self.assertTrue(t.visible("lblBusyText", 90), "busy page not shown")
         t.shot("refused")
         self.assertEqual(t.text("lblBusyText"), "测速服务器烦忙, 等待30秒后再试")
@@ -276,12 +275,7 @@ class WindowTest(unittest.TestCase):
     def test_full_test_reaches_the_result_page_with_its_texts(self):
         t = Tester(self, "full", {"getTestSpeedNode": {"testSpeedTimes": "3"}}, ini_debug="INFO",
                    files={"test.txt": b"2048"})
-        self.assertTrue(t.visible("btnSpeedPrepare"))
-        t.click("btnSpeedPrepare")
-        self.assertTrue(t.visible("optLanAgreeLicense"))
-        t.click("optLanAgreeLicense")
-        self.assertTrue(h.wait_until(lambda: t.control("btnLanStartSpeedTest")["enabled"], 10))
-        t.click("btnLanStartSpeedTest")
+        self.agree_and_start(t)
         self.assertTrue(t.visible("progressSpeedTesting"), "testing page not shown")
         # Both start buttons stay off while the test runs.
         self.assertFalse(t.control("btnLanStartSpeedTest")["enabled"])
@@ -327,12 +321,7 @@ class WindowTest(unittest.TestCase):
     def test_busy_server_counts_down_then_gives_up_on_the_fourth_answer(self):
         busy = {"result": "Err_SystemIsBusy", "testSpeedWaitTimes": 3}
         t = Tester(self, "busy", {"getTestSpeedNode": busy})
-        self.assertTrue(t.visible("btnSpeedPrepare"))
-        t.click("btnSpeedPrepare")
-        self.assertTrue(t.visible("optLanAgreeLicense"))
-        t.click("optLanAgreeLicense")
-        self.assertTrue(h.wait_until(lambda: t.control("btnLanStartSpeedTest")["enabled"], 10))
-        t.click("btnLanStartSpeedTest")
+        self.agree_and_start(t)
         self.assertTrue(t.visible("progressBusy", 60), "busy page not shown")
         t.shot("busy")
         self.assertTrue(h.wait_until(

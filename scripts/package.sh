@@ -46,7 +46,7 @@ for arch in x86 x64; do
     first=0
   fi
   cmake --preset "${presets[$arch]}" -B "$build" -DNORVIX_UPDATE_PUBLIC_KEYS="$public" >/dev/null
-  cmake --build "$build" --target TarvoTest update
+  cmake --build "$build" --target TarvoTest update JOVFast
   python3 scripts/release.py --arch "$arch" --build "$build" --out "$out" --signpkg "$signpkg" \
     --key "$key"
 done

@@ -8,6 +8,7 @@ import tempfile
 import threading
 
 from .accountcheck import AccountCheckService
+from .adcontent import BeaconService, CnzzService, ContentService, PlService
 from .nodes import TestNodeService
 from .recorder import Recorder
 from .scenario import ScenarioError, load_scenario
@@ -22,6 +23,10 @@ SERVICES = (
     TestNodeService,
     UpdateService,
     AccountCheckService,
+    ContentService,
+    CnzzService,
+    PlService,
+    BeaconService,
 )
 
 

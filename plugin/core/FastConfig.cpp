@@ -55,6 +55,7 @@ FastConfig ReadFastConfig(const CJOVSkinElement* root) {
         const int value = step->GetInt(L"VALUE", 5000);
         config.loadingStep = value > 0 ? value : 5000;
     }
+    config.feeds = ReadFeedConfig(root);
     return config;
 }
 

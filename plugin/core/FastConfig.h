@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "FeedConfig.h"
+
 class CJOVSkinElement;
 
 namespace plugin {
@@ -25,6 +27,7 @@ struct FastConfig {
     std::wstring ipCheckUrl;                  // FAST_IpCheck_Url VALUE
     std::wstring ipCheckErrorMessage;         // its ERROR_MSG
     int loadingStep = 5000;                   // FAST_Loading_Setep VALUE, ms
+    FeedConfig feeds;                         // content and advertisements
 };
 
 // Reads the configuration below `root` (the skin's ROOT element; null gives

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "ContentFeed.h"
+#include "FeedConfig.h"
+#include "JOVSkinDocument.h"
 
 namespace {
 
@@ -313,6 +315,40 @@ TEST(ContentFeed, CharacterCountCountsPairsOnce) {
     EXPECT_EQ(CharacterCount(L"宽带"), 2);
     const std::wstring emoji = L"a\U0001F600b";
     EXPECT_EQ(CharacterCount(emoji), 3);
+}
+
+TEST(FeedConfigReading, ValuesAndDefaults) {
+    CJOVSkinDocument doc;
+    ASSERT_TRUE(doc.Parse(
+        L"<ROOT><APPCONFIG><Fast_ContentSource VALUE=\"2\"/>"
+        L"<FAST_Content_Url VALUE=\"http://127.0.0.1/x\"/><FAST_Content_Url_PL VALUE=\"http://127.0.0.1/j\"/>"
+        L"<FAST_Content_ADS><ADITEM ID=\"7\" MODULE=\"game\"/><ADITEM ID=\"8\"/><OTHER ID=\"9\"/>"
+        L"</FAST_Content_ADS><Fast_ADModel VALUE=\"2\"/><FAST_CNZZ_InfoUrl VALUE=\"i\"/>"
+        L"<FAST_CNZZ_StatlUrl VALUE=\"s\"/><FAST_CNZZ_HeadRefrere VALUE=\"Referer: r\"/>"
+        L"<FAST_PL_ADInfoUrl VALUE=\"p\"/><FAST_SHHZ_ADINFO URL=\"u#AdID#\" VALUE=\"1,2\"/>"
+        L"<FAST_Linezing_Url VALUE=\"b\"/></APPCONFIG></ROOT>"));
+    const FeedConfig c = ReadFeedConfig(doc.GetRoot());
+    EXPECT_EQ(c.contentSource, 2);
+    EXPECT_EQ(c.contentUrl, L"http://127.0.0.1/x");
+    EXPECT_EQ(c.contentUrlPl, L"http://127.0.0.1/j");
+    EXPECT_EQ(c.contentMap, (ContentPositionMap{{L"7", L"game"}, {L"8", L""}}));
+    EXPECT_EQ(ProviderFor(c.adModel), AdProvider::Cnzz);
+    EXPECT_EQ(c.cnzzHeaders, L"Referer: r");
+    EXPECT_TRUE(c.hasPages);
+    EXPECT_EQ(PageAddresses(c.pageUrl, c.pageIds), (std::vector<std::wstring>{L"u1", L"u2"}));
+    EXPECT_TRUE(c.hasBeacon);
+    EXPECT_EQ(c.beaconUrl, L"b");
+
+    CJOVSkinDocument empty;
+    ASSERT_TRUE(empty.Parse(L"<ROOT/>"));
+    const FeedConfig d = ReadFeedConfig(empty.GetRoot());
+    EXPECT_EQ(d.contentSource, 1);
+    EXPECT_TRUE(d.contentMap.empty());
+    EXPECT_EQ(ProviderFor(d.adModel), AdProvider::Pl);
+    EXPECT_FALSE(d.hasPages);
+    EXPECT_FALSE(d.hasBeacon);
+    EXPECT_EQ(ProviderFor(L"1"), AdProvider::None);
+    EXPECT_EQ(ProviderFor(L"3"), AdProvider::Pl);
 }
 
 }  // namespace

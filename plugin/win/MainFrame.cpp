@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "ContentPanes.h"
 #include "Dialogs.h"
 #include "FrameLayout.h"
 #include "FunctionControl.h"
@@ -37,6 +38,9 @@ void SetText(CJOVWnd* wnd, const std::wstring& text) {
 // Pane classes by element name; every other "child" element is a plain
 // plug-in pane.
 std::unique_ptr<CJOVWnd> CreatePluginPane(const CJOVSkinElement* element) {
+    if (std::unique_ptr<CJOVWnd> content = CreateContentPane(element)) {
+        return content;
+    }
     const std::wstring& name = element->GetName();
     if (name == L"PANE_LEFT") {
         return std::make_unique<CPane_Left>();
@@ -421,15 +425,30 @@ void CMainFrame::OnCreate() {
 }
 
 DWORD CMainFrame::Run() {
+    if (RunWorkerTestSeam()) {
+        return 0;
+    }
+    // The operator's content, requested once; the reply is read on the UI
+    // thread (OnRequestComplete).
+    const plugin::FeedConfig& feeds = plugin::Config().feeds;
+    if (feeds.contentSource == plugin::kContentSourceJson) {
+        Request(kContentJsonId, feeds.contentUrlPl);
+    } else if (!feeds.contentUrl.empty()) {
+        Request(kContentXmlId, feeds.contentUrl);
+    }
+    return 0;
+}
+
+bool CMainFrame::RunWorkerTestSeam() {
     // Test seams, acting only under Wine: a worker that faults, throws, or
     // waits until it is stopped.
     if (!win::RunsUnderWine()) {
-        return 0;
+        return false;
     }
     wchar_t mode[32] = {};
     const DWORD length = ::GetEnvironmentVariableW(L"NORVIX_PLUGIN_TEST_WORKER", mode, 32);
     if (length == 0 || length >= 32) {
-        return 0;
+        return false;
     }
     const std::wstring value = mode;
     if (value == L"access") {
@@ -441,8 +460,10 @@ DWORD CMainFrame::Run() {
         while (!IsStopping()) {
             Wait(INFINITE);
         }
+    } else {
+        return false;
     }
-    return 0;
+    return true;
 }
 
 void CMainFrame::FitToParent() {
@@ -493,6 +514,23 @@ void CMainFrame::OnRequestComplete(int status, CJOVHttpRequest* request) {
         if (plugin::CFastStateManager* manager = plugin::StateManager()) {
             manager->OnAccountCheckDone(status == skinui::kJOVHttpOk, body);
         }
+        return;
+    }
+    if (id != kContentXmlId && id != kContentJsonId) {
+        return;
+    }
+    // Whatever the outcome the panes are asked to show the lists (then empty,
+    // which creates nothing); nothing a reply holds may end the host.
+    plugin::ContentLists lists;
+    try {
+        if (status == skinui::kJOVHttpOk) {
+            lists = id == kContentXmlId
+                        ? plugin::ReadXmlContent(body)
+                        : plugin::ReadJsonContent(body, plugin::Config().feeds.contentMap);
+        }
+        ShowContent(lists);
+    } catch (const std::exception&) {
+        plugin::Trace(L"content: reply dropped");
     }
 }
 

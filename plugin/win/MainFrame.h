@@ -90,6 +90,8 @@ private:
 class CMainFrame : public CPluginPane, public CJOVHttp, public BaseThread {
 public:
     static constexpr int kAccountCheckId = 100;
+    static constexpr int kContentXmlId = 1;
+    static constexpr int kContentJsonId = 2;
 
     CMainFrame();
     ~CMainFrame() override;
@@ -101,6 +103,9 @@ public:
     void OnRequestComplete(int status, CJOVHttpRequest* request) override;
     // BaseThread
     DWORD Run() override;
+    // Under Wine, NORVIX_PLUGIN_TEST_WORKER makes the worker fault, throw or
+    // wait; true when it did.
+    bool RunWorkerTestSeam();
 
     void FitToParent();
     void ShowSystemBox();

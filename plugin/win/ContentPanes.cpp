@@ -1,0 +1,361 @@
+#include "ContentPanes.h"
+
+#include <algorithm>
+#include <cwctype>
+#include <exception>
+
+#include "FunctionControl.h"
+#include "HostProtocol.h"
+#include "JOVSkinElement.h"
+#include "JOVStatic.h"
+#include "PluginState.h"
+#include "SkinText.h"
+
+namespace {
+
+constexpr int kAdRequestId = 1;
+constexpr int kStatRequestId = 1000;
+constexpr int kSiteRequestId = 10;
+
+CJOVWnd* FindBelow(const CJOVWnd* root, std::wstring_view name) {
+    for (CJOVWnd* c = root ? root->GetFirstChildWnd() : nullptr; c; c = c->GetNextSiblingWnd()) {
+        if (skinui::EqualsIgnoringCase(c->GetName(), name)) {
+            return c;
+        }
+        if (CJOVWnd* hit = FindBelow(c, name)) {
+            return hit;
+        }
+    }
+    return nullptr;
+}
+
+CJOVWnd* FindByHandle(const CJOVWnd* root, HWND wnd) {
+    for (CJOVWnd* c = root ? root->GetFirstChildWnd() : nullptr; c; c = c->GetNextSiblingWnd()) {
+        if (c->GetHWND() == wnd) {
+            return c;
+        }
+        if (CJOVWnd* hit = FindByHandle(c, wnd)) {
+            return hit;
+        }
+    }
+    return nullptr;
+}
+
+// Moves a window keeping its size (x, y in its parent's client area).
+void MoveKeepingSize(CJOVWnd* wnd, int x, int y) {
+    if (wnd && wnd->GetHWND()) {
+        ::SetWindowPos(wnd->GetHWND(), nullptr, x, y, 0, 0, SWP_NOZORDER | SWP_NOSIZE | SWP_NOACTIVATE);
+    }
+}
+
+void ShowWnd(CJOVWnd* wnd) {
+    if (wnd && wnd->GetHWND()) {
+        ::ShowWindow(wnd->GetHWND(), SW_SHOW);
+    }
+}
+
+void SetButton(CJOVWnd* wnd, const std::wstring& text, const std::wstring& link) {
+    if (auto* button = dynamic_cast<CJOVButton*>(wnd)) {
+        button->userData = link;
+        button->SetTitle(text);
+        ::InvalidateRect(button->GetHWND(), nullptr, FALSE);
+    }
+}
+
+SIZE TemplateSize(const CJOVWnd* wnd) {
+    RECT r{};
+    if (wnd && wnd->GetHWND()) {
+        ::GetWindowRect(wnd->GetHWND(), &r);
+    }
+    return {r.right - r.left, r.bottom - r.top};
+}
+
+// A control's place in its parent's client area.
+POINT PlaceInParent(const CJOVWnd* wnd) {
+    RECT r{};
+    ::GetWindowRect(wnd->GetHWND(), &r);
+    POINT p{r.left, r.top};
+    ::ScreenToClient(::GetParent(wnd->GetHWND()), &p);
+    return p;
+}
+
+}  // namespace
+
+// Shared click handling.
+
+bool CContentPane::OnClick(HWND child) {
+    if (!GetFunctionControl()) {
+        SetFunctionControl(plugin::FunctionControl());
+    }
+    HideSystemBox();
+    CJOVWnd* clicked = FindByHandle(this, child);
+    auto* button = dynamic_cast<CJOVButton*>(clicked);
+    if (button && button->GetElement()) {
+        std::wstring type = button->GetElement()->GetString(L"TYPE");
+        std::transform(type.begin(), type.end(), type.begin(), ::towlower);
+        if (type.find(L"button") != std::wstring::npos && !button->userData.empty()) {
+            if (plugin::CFastStateManager* manager = plugin::StateManager()) {
+                manager->OpenLink(button->userData);
+            }
+            return true;
+        }
+    }
+    return CPluginPane::OnClick(child);
+}
+
+CJOVWnd* CContentPane::CreateFromTemplate(std::wstring_view path) {
+    const CJOVSkinElement* element = element_ ? element_->FindPath(path) : nullptr;
+    if (!element) {
+        return nullptr;
+    }
+    // The templates are written hidden; the copies are shown when placed.
+    CJOVWnd* control = CJOVWnd::CreateControl(element);
+    if (control) {
+        AppendChild(control);
+    }
+    return control;
+}
+
+// Activity links: a title button (narrowed for new items, with the new icon
+// after it) and a second button with the same link, one row each.
+void CPane_Right_JCHD::SetItems(const std::vector<plugin::ContentItem>& items) {
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const plugin::ContentItem& item = items[i];
+        CJOVWnd* title = CreateFromTemplate(L"PANE_RIGHT_JCHD/JCHD_ITEM");
+        if (!title) {
+            return;
+        }
+        SetButton(title, item.title, item.link);
+        const SIZE size = TemplateSize(title);
+        const plugin::ActivityRow row =
+            plugin::ActivityRowFor(static_cast<int>(i), item.title, item.isNew, size.cx);
+        if (row.showIcon) {
+            if (CJOVWnd* icon = CreateFromTemplate(L"PANE_RIGHT_JCHD/STATIC_ICON")) {
+                MoveKeepingSize(icon, row.icon.x, row.icon.y);
+                ShowWnd(icon);
+            }
+        }
+        ::SetWindowPos(title->GetHWND(), nullptr, 1, row.y, row.width, size.cy,
+                       SWP_NOZORDER | SWP_NOACTIVATE);
+        ShowWnd(title);
+        if (CJOVWnd* second = CreateFromTemplate(L"PANE_RIGHT_JCHD/JCHD_ITEM1")) {
+            SetButton(second, L"", item.link);
+            MoveKeepingSize(second, row.second.x, row.second.y);
+            ShowWnd(second);
+        }
+    }
+}
+
+// Text links: at most two, where their templates stand.
+void CPane_Right_AdText::SetItems(const std::vector<plugin::ContentItem>& items) {
+    const wchar_t* templates[2] = {L"PANE_RIGHT_TEXT/BUTTON_ITEM", L"PANE_RIGHT_TEXT/BUTTON_ITEM1"};
+    for (int i = 0; i < plugin::TextLinkCount(items.size()); ++i) {
+        if (CJOVWnd* button = CreateFromTemplate(templates[i])) {
+            SetButton(button, L"· " + items[i].title, items[i].link);
+            ShowWnd(button);
+        }
+    }
+}
+
+// The boosted pane's movie links (two at most, in a row).
+void CPane_Fast_Fasted_ZXArea::SetItems(const std::vector<plugin::ContentItem>& movies,
+                                        const std::vector<plugin::ContentItem>& /*games*/) {
+    for (int i = 0; i < plugin::MovieCount(movies.size()); ++i) {
+        if (CJOVWnd* button = CreateFromTemplate(L"PANE_FAST_ZXAREA/MOVIE_ITEM")) {
+            SetButton(button, movies[i].title, movies[i].link);
+            const plugin::Point p = plugin::MoviePosition(i);
+            MoveKeepingSize(button, p.x, p.y);
+            ShowWnd(button);
+        }
+    }
+}
+
+// The text slots.
+
+void CPane_TxtAD::OnCreate() {
+    provider_ = plugin::ProviderFor(plugin::Config().feeds.adModel);
+    CContentPane::OnCreate();
+}
+
+CJOVWnd* CPane_TxtAD::CreateControl(const CJOVSkinElement* element) {
+    if (!element || element->IsComment()) {
+        return nullptr;
+    }
+    const std::wstring& name = element->GetName();
+    const bool slot = name == L"AD_ITEM1" || name == L"AD_ITEM2" || name == L"AD_ITEM3";
+    if (!slot || provider_ == plugin::AdProvider::None) {
+        return CContentPane::CreateControl(element);
+    }
+    std::unique_ptr<CJOVWnd> control;
+    if (provider_ == plugin::AdProvider::Cnzz) {
+        control = std::make_unique<CBaiDuTextAd>();
+    } else {
+        control = std::make_unique<CJOVTextAd>();
+    }
+    control->SetControlFactory(GetControlFactory());
+    control->SetFunctionControl(GetFunctionControl());
+    control->Create(hwnd_, element);
+    return control.release();
+}
+
+CTextAdSlot::CTextAdSlot() : BaseThread(L"JOVFast text advertisement") {}
+
+CTextAdSlot::~CTextAdSlot() {
+    // The worker only builds the address and starts the request; it ends
+    // before the slot (and its request list) goes away.
+    StopAndJoin();
+}
+
+void CTextAdSlot::OnCreate() {
+    if (element_) {
+        adId_ = element_->GetString(L"ADID");
+    }
+    BaseThread::Start();
+}
+
+LRESULT CTextAdSlot::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+    if ((msg == skinui::kJOVHttpMsgComplete || msg == skinui::kJOVHttpMsgProgress) &&
+        HandleHttpMessage(msg, wParam, lParam)) {
+        return 0;
+    }
+    return CJOVButton::HandleMessage(msg, wParam, lParam);
+}
+
+void CTextAdSlot::OnRequestComplete(int status, CJOVHttpRequest* request) {
+    if (!request) {
+        return;
+    }
+    const int id = request->GetId();
+    const std::wstring text = request->GetResult();
+    RemoveRequest(request);
+    if (id != kAdRequestId || status != skinui::kJOVHttpOk) {
+        return;
+    }
+    // Nothing a reply holds may end the host.
+    try {
+        OnReply(text);
+    } catch (const std::exception&) {
+        plugin::Trace(L"text advertisement: reply dropped");
+    }
+}
+
+void CTextAdSlot::ShowAd(const std::wstring& caption, const std::wstring& link) {
+    userData = link;
+    SetTitle(caption);
+    const skinui::SkinPair size = GetSize();
+    const POINT at = PlaceInParent(this);
+    ::SetWindowPos(hwnd_, nullptr, at.x, at.y, plugin::TextAdWidth(caption, size.first), size.second,
+                   SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    ::InvalidateRect(hwnd_, nullptr, FALSE);
+}
+
+DWORD CBaiDuTextAd::Run() {
+    const plugin::FeedConfig& feeds = plugin::Config().feeds;
+    Request(kAdRequestId, plugin::CnzzInfoUrl(feeds.cnzzInfoUrl, adId_, CurrentScreenAndTime()),
+            feeds.cnzzHeaders);
+    return 0;
+}
+
+void CBaiDuTextAd::OnReply(const std::wstring& text) {
+    const plugin::CnzzReply reply = plugin::ReadCnzzReply(text, adId_, plugin::CnzzCaption::Text);
+    if (!reply.usable || reply.entries.empty()) {
+        return;
+    }
+    const plugin::CnzzEntry& entry = reply.entries.front();
+    ShowAd(entry.caption, entry.link);
+    const plugin::FeedConfig& feeds = plugin::Config().feeds;
+    if (!entry.siteAddress.empty()) {
+        Request(kSiteRequestId, entry.siteAddress);
+    }
+    Request(kStatRequestId,
+            plugin::CnzzStatUrl(feeds.cnzzStatUrl, adId_, reply, entry.id, CurrentScreenAndTime()),
+            feeds.cnzzHeaders);
+}
+
+DWORD CJOVTextAd::Run() {
+    Request(kAdRequestId, plugin::PlAdUrl(plugin::Config().feeds.plAdInfoUrl, adId_));
+    return 0;
+}
+
+void CJOVTextAd::OnReply(const std::wstring& text) {
+    const plugin::FeedReply reply = plugin::ReadFeedReply(text);
+    if (!reply.usable) {
+        return;
+    }
+    const POINT at = PlaceInParent(this);
+    for (const plugin::FeedEntry& entry : reply.entries) {
+        for (const plugin::FeedMaterial& m : entry.materials) {
+            ShowAd(m.text, m.link);
+            if (!plugin::EqualsNoCase(m.desc, L"new")) {
+                continue;
+            }
+            // The new icon right after the slot, in the slot's own pane.
+            auto* pane = dynamic_cast<CContentPane*>(GetParentWnd());
+            const CJOVSkinElement* icon =
+                pane && pane->GetElement() ? pane->GetElement()->FindPath(L"PANE_LEFT_TOP_AD/STATIC_ICON")
+                                           : nullptr;
+            if (CJOVWnd* made = icon ? pane->CJOVWnd::CreateControl(icon) : nullptr) {
+                pane->AppendChild(made);
+                RECT r{};
+                ::GetClientRect(hwnd_, &r);
+                MoveKeepingSize(made, at.x + r.right, at.y - 2);
+                ShowWnd(made);
+            }
+        }
+    }
+}
+
+// Creation by element name.
+
+std::unique_ptr<CJOVWnd> CreateContentPane(const CJOVSkinElement* element) {
+    const std::wstring& name = element->GetName();
+    if (skinui::EqualsIgnoringCase(name, L"PANE_RIGHT_JCHD")) {
+        return std::make_unique<CPane_Right_JCHD>();
+    }
+    if (skinui::EqualsIgnoringCase(name, L"PANE_RIGHT_TEXT")) {
+        return std::make_unique<CPane_Right_AdText>();
+    }
+    if (name == L"PANE_FAST_ZXAREA") {
+        return std::make_unique<CPane_Fast_Fasted_ZXArea>();
+    }
+    if (name == L"PANE_LEFT_TOP_AD") {
+        return std::make_unique<CPane_TxtAD>();
+    }
+    return nullptr;
+}
+
+void HideSystemBox() {
+    CJOVWnd* box = FindBelow(plugin::MainFrame(), L"FAST_SYSTEMBOX_DLG");
+    if (box && box->GetHWND() && ::IsWindowVisible(box->GetHWND())) {
+        ::ShowWindow(box->GetHWND(), SW_HIDE);
+    }
+}
+
+plugin::ScreenAndTime CurrentScreenAndTime() {
+    plugin::ScreenAndTime now;
+    now.width = ::GetSystemMetrics(SM_CXSCREEN);
+    now.height = ::GetSystemMetrics(SM_CYSCREEN);
+    FILETIME utc{};
+    FILETIME local{};
+    ::GetSystemTimeAsFileTime(&utc);
+    ::FileTimeToLocalFileTime(&utc, &local);
+    now.fileTime = static_cast<std::int64_t>((static_cast<std::uint64_t>(local.dwHighDateTime) << 32) |
+                                             local.dwLowDateTime);
+    return now;
+}
+
+void ShowContent(const plugin::ContentLists& lists) {
+    CMainFrame* frame = plugin::MainFrame();
+    if (!frame) {
+        return;
+    }
+    if (auto* pane = dynamic_cast<CPane_Right_JCHD*>(FindBelow(frame, L"PANE_RIGHT_JCHD"))) {
+        pane->SetItems(lists.activities);
+    }
+    if (auto* pane = dynamic_cast<CPane_Right_AdText*>(FindBelow(frame, L"PANE_RIGHT_TEXT"))) {
+        pane->SetItems(lists.textLinks);
+    }
+    if (auto* pane = dynamic_cast<CPane_Fast_Fasted_ZXArea*>(FindBelow(frame, L"PANE_FAST_ZXAREA"))) {
+        pane->SetItems(lists.movies, lists.games);
+    }
+}

@@ -46,7 +46,7 @@ class AdContentTest(HttpClientMixin, unittest.TestCase):
                          ["activity", "iconArea", "textArea1", "textArea4", "textArea5"])
         first = root.find("activity/item")
         self.assertEqual(first.get("isNew"), "y")
-        self.assertEqual(first.get("link"), self.base + "/site/activity1.html")
+        self.assertEqual(first.get("link"), self.base + "/pages/activity1")
         document = json.loads(self.get("/content/list.json")[1])
         self.assertEqual(document["code"], 200)
         self.assertEqual([e["position"]["pid"] for e in document["v"]], [1, 2, 3, 4, 5])

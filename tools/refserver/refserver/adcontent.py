@@ -27,26 +27,26 @@ REPLY_KEYS = ("http_status", "delay_ms", "drop", "malformed", "body")
 # plug-in reads them.
 DEFAULT_XML_SECTIONS = {
     "activity": [
-        {"title": "宽带提速节，提速送时长", "link": "/site/activity1.html", "isNew": "y"},
-        {"title": "新用户专享", "link": "/site/activity2.html", "isNew": "n"},
-        {"title": "积分兑换流量包", "link": "/site/activity3.html"},
+        {"title": "宽带提速节，提速送时长", "link": "/pages/activity1", "isNew": "y"},
+        {"title": "新用户专享", "link": "/pages/activity2", "isNew": "n"},
+        {"title": "积分兑换流量包", "link": "/pages/activity3"},
     ],
     "iconArea": [
-        {"title": "账单查询", "link": "/site/bill.html", "bPicSrc": "/pictures/red.png"},
-        {"title": "故障报修", "link": "/site/repair.html", "bPicSrc": "/pictures/green.png"},
-        {"title": "网上营业厅", "link": "/site/office.html", "bPicSrc": "/pictures/blue.png"},
+        {"title": "账单查询", "link": "/pages/bill", "bPicSrc": "/pictures/png/D84040/tile1?w=76&h=56"},
+        {"title": "故障报修", "link": "/pages/repair", "bPicSrc": "/pictures/png/40A050/tile2?w=76&h=56"},
+        {"title": "网上营业厅", "link": "/pages/office", "bPicSrc": "/pictures/png/3070D0/tile3?w=76&h=56"},
     ],
     "textArea1": [
-        {"title": "宽带续费享九折", "link": "/site/renew.html"},
-        {"title": "光纤升级免费办", "link": "/site/fiber.html"},
+        {"title": "宽带续费享九折", "link": "/pages/renew"},
+        {"title": "光纤升级免费办", "link": "/pages/fiber"},
     ],
     "textArea4": [
-        {"title": "游戏加速", "link": "/site/game1.html", "bPicSrc": "/pictures/orange.png"},
-        {"title": "网游专区", "link": "/site/game2.html", "bPicSrc": "/pictures/purple.png"},
+        {"title": "游戏加速", "link": "/pages/game1", "bPicSrc": "/pictures/png/F09020/game1?w=86&h=36"},
+        {"title": "网游专区", "link": "/pages/game2", "bPicSrc": "/pictures/png/8050C0/game2?w=86&h=36"},
     ],
     "textArea5": [
-        {"title": "热映大片", "link": "/site/movie1.html"},
-        {"title": "高清影院", "link": "/site/movie2.html"},
+        {"title": "热映大片", "link": "/pages/movie1"},
+        {"title": "高清影院", "link": "/pages/movie2"},
     ],
 }
 
@@ -55,17 +55,17 @@ DEFAULT_JSON = {
     "code": 200,
     "v": [
         {"position": {"pid": 1}, "materials": [
-            {"txt": "宽带提速节", "jumpUrl": "/site/activity1.html", "imgUrl": "", "desc": "new"}]},
+            {"txt": "宽带提速节", "jumpUrl": "/pages/activity1", "imgUrl": "", "desc": "new"}]},
         {"position": {"pid": 2}, "materials": [
-            {"txt": "宽带续费享九折", "jumpUrl": "/site/renew.html", "imgUrl": "", "desc": ""}]},
+            {"txt": "宽带续费享九折", "jumpUrl": "/pages/renew", "imgUrl": "", "desc": ""}]},
         {"position": {"pid": 3}, "materials": [
-            {"txt": "账单查询", "jumpUrl": "/site/bill.html", "imgUrl": "/pictures/red.png",
+            {"txt": "账单查询", "jumpUrl": "/pages/bill", "imgUrl": "/pictures/png/D84040/tile1?w=76&h=56",
              "desc": ""}]},
         {"position": {"pid": 4}, "materials": [
-            {"txt": "游戏加速", "jumpUrl": "/site/game1.html", "imgUrl": "/pictures/orange.png",
+            {"txt": "游戏加速", "jumpUrl": "/pages/game1", "imgUrl": "/pictures/png/F09020/game1?w=86&h=36",
              "desc": ""}]},
         {"position": {"pid": 5}, "materials": [
-            {"txt": "热映大片", "jumpUrl": "/site/movie1.html", "imgUrl": "", "desc": ""}]},
+            {"txt": "热映大片", "jumpUrl": "/pages/movie1", "imgUrl": "", "desc": ""}]},
     ],
 }
 
@@ -73,23 +73,23 @@ DEFAULT_JSON = {
 DEFAULT_CNZZ_SLOT = {
     "aid": "cnzz-aid", "ip": "127.0.0.1", "cc": "cnzz-cookie",
     "_html": [
-        {"id": "m1", "src": "/pictures/red.png", "title": "广告一", "href": "/site/ad1.html",
+        {"id": "m1", "src": "/pictures/png/D84040/ad1?w=690&h=100", "title": "广告一", "href": "/pages/ad1",
          "thirdcron_site": "/cnzz/site/1"},
-        {"id": "m2", "src": "/pictures/green.png", "title": "广告二", "href": "/site/ad2.html"},
+        {"id": "m2", "src": "/pictures/png/40A050/ad2?w=690&h=100", "title": "广告二", "href": "/pages/ad2"},
     ],
 }
 # Text slots read a single object whose "content" is not empty.
 DEFAULT_CNZZ_TEXT_SLOT = {
     "aid": "cnzz-aid", "ip": "127.0.0.1", "cc": "cnzz-cookie",
-    "_html": {"content": "text", "id": "t1", "text": "宽带新用户免费试用", "href": "/site/text.html",
+    "_html": {"content": "text", "id": "t1", "text": "宽带新用户免费试用", "href": "/pages/text",
               "thirdcron_site": "/cnzz/site/t"},
 }
 DEFAULT_PL = {
     "code": 200,
     "v": [{"materials": [
-        {"txt": "PL广告文字", "jumpUrl": "/site/pl1.html", "imgUrl": "/pictures/blue.png",
+        {"txt": "PL广告文字", "jumpUrl": "/pages/pl1", "imgUrl": "/pictures/png/3070D0/pl1?w=690&h=100",
          "desc": "new"},
-        {"txt": "PL广告二", "jumpUrl": "/site/pl2.html", "imgUrl": "/pictures/red.png", "desc": ""}]}],
+        {"txt": "PL广告二", "jumpUrl": "/pages/pl2", "imgUrl": "/pictures/png/D84040/pl2?w=690&h=100", "desc": ""}]}],
 }
 
 # A smallest GIF: one transparent pixel.

@@ -10,13 +10,16 @@ commands as files in the host's command directory and read its record
 """
 import json
 import os
-import re
 import shutil
+import sys
 import time
 import zipfile
 from pathlib import Path
 
 import harness as h
+
+sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "tools" / "skingallery"))
+import skinconfig  # noqa: E402
 
 
 def plugin_path():
@@ -140,25 +143,14 @@ def configure_skin(archive, values):
     """Rewrites the skin archive `archive` (Skin_Fast.dll, a ZIP) in place with
     elements of newui.xml's ROOT/APPCONFIG replaced or added: `values` maps an
     element name to its attributes (a str is its VALUE). Every other entry and
-    every other byte of newui.xml stay as they are. Values are written as the
-    skin reader takes them: verbatim (it decodes no entities; a value holds no
-    double quote)."""
+    every other byte of newui.xml stay as they are (the packer's --appconfig
+    does the same at build time)."""
     archive = Path(archive)
     with zipfile.ZipFile(archive) as z:
         entries = [(info, z.read(info)) for info in z.infolist()]
     name = next(i.filename for i, _ in entries if i.filename.lower().endswith("/newui.xml"))
     text = next(data for i, data in entries if i.filename == name).decode("utf-8")
-    head, sep, tail = text.partition("</APPCONFIG>")
-    assert sep, "newui.xml has no APPCONFIG"
-    for element, attrs in values.items():
-        if isinstance(attrs, str):
-            attrs = {"VALUE": attrs}
-        assert all('"' not in v for v in attrs.values()), "a skin value cannot hold a quote"
-        line = f"<{element}" + "".join(f' {k}="{v}"' for k, v in attrs.items()) + "/>"
-        head, count = re.subn(rf"<{re.escape(element)}\b[^>]*/>", lambda _: line, head, count=1)
-        if not count:
-            head += "  " + line + "\n  "
-    text = head + sep + tail
+    text = skinconfig.set_appconfig(text, values)
     tmp = archive.with_suffix(".tmp")
     with zipfile.ZipFile(tmp, "w", zipfile.ZIP_DEFLATED) as z:
         for info, data in entries:

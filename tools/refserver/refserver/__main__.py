@@ -9,6 +9,7 @@ import threading
 
 from .accountcheck import AccountCheckService
 from .nodes import TestNodeService
+from .pictures import PageService, PictureService
 from .recorder import Recorder
 from .scenario import ScenarioError, load_scenario
 from .server import EchoService, RefServer
@@ -22,6 +23,8 @@ SERVICES = (
     TestNodeService,
     UpdateService,
     AccountCheckService,
+    PictureService,
+    PageService,
 )
 
 

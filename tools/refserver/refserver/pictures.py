@@ -53,7 +53,7 @@ def animated_gif(frames, delay_cs, width=16, height=16):
     out += b"\x21\xff\x0bNETSCAPE2.0\x03\x01\x00\x00\x00"
     for n in range(frames):
         out += b"\x21\xf9\x04\x00" + struct.pack("<H", delay_cs) + b"\x00\x00"
-        out += b"\x2c" + struct.pack("<HHHHB", 0, 0, width, height, 0)
+        out += b"\x2c" + struct.pack("<HHHHB", 0, 0, width, height, 0) + b"\x02"
         codes = []
         for _ in range(width * height):
             codes += [4, n % 4]

@@ -49,3 +49,7 @@ skinui_add_fuzzer(fuzz_zip_archive zip SOURCES
 skinui_add_fuzzer(fuzz_xml_doc xml SOURCES
   ${_fuzz}/XmlDocFuzz.cpp ${_skinui}/JOVXmlDoc.cpp ${_skinui}/SkinText.cpp
   LIBS -lpugixml)
+skinui_add_fuzzer(fuzz_netimg_list netimg SOURCES
+  ${_fuzz}/NetImgListFuzz.cpp ${_skinui}/JOVNetImgRules.cpp ${_skinui}/JOVXmlDoc.cpp
+  ${_skinui}/SkinText.cpp
+  LIBS -lpugixml)

@@ -10,6 +10,7 @@ import threading
 from .accountcheck import AccountCheckService
 from .adcontent import BeaconService, CnzzService, ContentService, PlService
 from .nodes import TestNodeService
+from .pictures import PageService, PictureService
 from .recorder import Recorder
 from .scenario import ScenarioError, load_scenario
 from .server import EchoService, RefServer
@@ -27,6 +28,8 @@ SERVICES = (
     CnzzService,
     PlService,
     BeaconService,
+    PictureService,
+    PageService,
 )
 
 

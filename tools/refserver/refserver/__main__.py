@@ -8,6 +8,7 @@ import tempfile
 import threading
 
 from .accountcheck import AccountCheckService
+from .lineexpiry import LineExpiryService
 from .nodes import TestNodeService
 from .recorder import Recorder
 from .scenario import ScenarioError, load_scenario
@@ -22,6 +23,7 @@ SERVICES = (
     TestNodeService,
     UpdateService,
     AccountCheckService,
+    LineExpiryService,
 )
 
 

@@ -55,6 +55,11 @@ FastConfig ReadFastConfig(const CJOVSkinElement* root) {
         const int value = step->GetInt(L"VALUE", 5000);
         config.loadingStep = value > 0 ? value : 5000;
     }
+    if (const CJOVSkinElement* expire = Find(root, L"FAST_GetLanExpire_Url")) {
+        config.hasLanExpireUrl = true;
+        config.lanExpireUrl = expire->GetString(L"VALUE");
+    }
+    config.showMarkRank = EqualsNoCase(Value(root, L"Fast_SHOWMARKRAND"), L"1");
     config.feeds = ReadFeedConfig(root);
     return config;
 }

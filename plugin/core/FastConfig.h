@@ -27,6 +27,9 @@ struct FastConfig {
     std::wstring ipCheckUrl;                  // FAST_IpCheck_Url VALUE
     std::wstring ipCheckErrorMessage;         // its ERROR_MSG
     int loadingStep = 5000;                   // FAST_Loading_Setep VALUE, ms
+    bool hasLanExpireUrl = false;             // FAST_GetLanExpire_Url exists
+    std::wstring lanExpireUrl;                // its VALUE
+    bool showMarkRank = false;                // Fast_SHOWMARKRAND VALUE is "1"
     FeedConfig feeds;                         // content and advertisements
 };
 

@@ -10,6 +10,8 @@
 #include "JOVProgressBar.h"
 #include "JOVSkinElement.h"
 #include "OverlayModel.h"
+#include "PanesLeft.h"
+#include "PanesRight.h"
 #include "PluginState.h"
 #include "SkinText.h"
 #include "win/RunsUnderWine.h"
@@ -51,15 +53,6 @@ std::unique_ptr<CJOVWnd> CreatePluginPane(const CJOVSkinElement* element) {
     if (name == L"PANE_LEFT_TOP_FAST_LOADING") {
         return std::make_unique<CPane_Fast_Loading>();
     }
-    if (name == L"PANE_LEFT_TOP_FAST_FASTED") {
-        return std::make_unique<CPane_Fast_Fasted>();
-    }
-    if (name == L"PANE_LEFT_TOP_FAST_NOTFAST") {
-        return std::make_unique<CPane_Fast_NotFast>();
-    }
-    if (name == L"NumericStepper_Hour" || name == L"NumericStepper_Minute") {
-        return std::make_unique<CNumericStepper>();
-    }
     if (skinui::EqualsIgnoringCase(element->GetString(L"TYPE"), L"child")) {
         return std::make_unique<CPluginPane>();
     }
@@ -88,7 +81,10 @@ CJOVWnd* CPluginPane::CreateControl(const CJOVSkinElement* element) {
     if (!element || element->IsComment()) {
         return nullptr;
     }
-    std::unique_ptr<CJOVWnd> pane = CreatePluginPane(element);
+    std::unique_ptr<CJOVWnd> pane = NewChild(element);
+    if (!pane) {
+        pane = CreatePluginPane(element);
+    }
     if (!pane) {
         return CJOVPane::CreateControl(element);
     }
@@ -109,6 +105,7 @@ bool CPluginPane::OnClick(HWND child) {
     if (!GetFunctionControl()) {
         SetFunctionControl(plugin::FunctionControl());
     }
+    HideSystemBox();
     return CJOVPane::OnClick(child);
 }
 
@@ -261,142 +258,6 @@ bool CPane_Fast_Loading::OnClick(HWND child) {
             manager->FastStateManage(nextState_);
         }
         ResetOverlay();
-        return true;
-    }
-    return CPluginPane::OnClick(child);
-}
-
-// The boosted pane: remaining time, the scheduled end and the scheduling form.
-
-bool CPane_Fast_Fasted::OnClick(HWND child) {
-    plugin::CFastStateManager* manager = plugin::StateManager();
-    if (manager && Is(FindDescendant(L"BUTTON_YUYUE"), child)) {
-        CJOVWnd* area = FindDescendant(L"PANE_YUYUE_AREA");
-        const bool open = area && !::IsWindowVisible(area->GetHWND());
-        Show(area, open);
-        return true;
-    }
-    if (manager && Is(FindDescendant(L"BUTTON_ENTERYUYUE"), child)) {
-        auto* hours = dynamic_cast<CNumericStepper*>(FindDescendant(L"NumericStepper_Hour"));
-        auto* minutes = dynamic_cast<CNumericStepper*>(FindDescendant(L"NumericStepper_Minute"));
-        manager->ScheduleStop(hours ? hours->GetValue() : 0, minutes ? minutes->GetValue() : 0);
-        return true;
-    }
-    if (manager && Is(FindDescendant(L"BUTTON_CALCEYUYUE"), child)) {
-        manager->CancelScheduledStop();
-        return true;
-    }
-    return CPluginPane::OnClick(child);
-}
-
-void CPane_Fast_Fasted::RefreshFastedTexts(const plugin::UserStatus& user) {
-    const int m = user.lastFastTime;
-    const int h = m / 60;
-    const int r = m % 60;
-    SetText(FindDescendant(L"STATIC_MSG3"),
-            L"<f 2>" + std::to_wstring(h) + L"</f>小时<f 2>" + std::to_wstring(r) + L"</f>分");
-    if (m <= 1) {
-        return;
-    }
-    if (user.stopTime != L"0") {
-        std::wstring end = user.stopTime;
-        end.resize(end.size() >= 3 ? end.size() - 3 : 0);
-        CJOVWnd* scheduled = FindDescendant(L"PANE_LEFT_TOP_FAST_FASTED_YUYUE");
-        SetText(FindBelow(scheduled, L"STATIC_MSG"), L"您已预约在 " + end + L" 自动终止提速");
-    } else if (CJOVWnd* confirm = FindDescendant(L"BUTTON_ENTERYUYUE")) {
-        ::EnableWindow(confirm->GetHWND(), h > 0);
-    }
-}
-
-// The not-boosted pane: the products to choose from.
-
-void CPane_Fast_NotFast::RefreshProducts(const plugin::UserStatus& user) {
-    const wchar_t* names[3] = {L"PRODUCT_ITEM1", L"PRODUCT_ITEM2", L"PRODUCT_ITEM3"};
-    for (int i = 0; i < 3; ++i) {
-        CJOVWnd* button = FindDescendant(names[i]);
-        if (!button) {
-            continue;
-        }
-        const bool present = i < static_cast<int>(user.products.size());
-        if (present) {
-            const plugin::FastProduct& p = user.products[static_cast<std::size_t>(i)];
-            SetText(button, p.rateText + L" " + p.effectiveText);
-        }
-        button->SetToggleable(true);
-        Show(button, present);
-    }
-    SetText(FindDescendant(L"STATIC_INFO"),
-            user.products.empty() ? L"暂无可用的提速产品"
-                                  : L"您的宽带：" + user.realRateText + L"，可提速到：");
-    if (user.selectedProduct >= 0) {
-        Select(user.selectedProduct);
-    }
-}
-
-void CPane_Fast_NotFast::Select(int index) {
-    const wchar_t* names[3] = {L"PRODUCT_ITEM1", L"PRODUCT_ITEM2", L"PRODUCT_ITEM3"};
-    for (int i = 0; i < 3; ++i) {
-        if (CJOVWnd* button = FindDescendant(names[i])) {
-            button->SetToggleable(i != index);
-        }
-    }
-    plugin::UserStatus* user = plugin::CurrentUser();
-    plugin::CFastStateManager* manager = plugin::StateManager();
-    if (!user || !manager) {
-        return;
-    }
-    manager->SelectProduct(index);
-    if (const plugin::FastProduct* p = user->SelectedProduct()) {
-        SetText(FindDescendant(L"STATIC_NAME"), p->productName);
-        SetText(FindDescendant(L"STATIC_PRODUCT"),
-                L"上行" + p->upRateText + L"+下行" + p->rateText + L"|" + p->effectiveText);
-    }
-}
-
-bool CPane_Fast_NotFast::OnClick(HWND child) {
-    const wchar_t* names[3] = {L"PRODUCT_ITEM1", L"PRODUCT_ITEM2", L"PRODUCT_ITEM3"};
-    for (int i = 0; i < 3; ++i) {
-        if (Is(FindDescendant(names[i]), child)) {
-            Select(i);
-            return true;
-        }
-    }
-    return CPluginPane::OnClick(child);
-}
-
-// Hour and minute steppers.
-
-void CNumericStepper::OnCreate() {
-    CJOVPane::OnCreate();
-    if (element_) {
-        value_ = element_->GetInt(L"VALUE", 0);
-        minimum_ = element_->GetInt(L"MINVALUE", 0);
-        maximum_ = element_->GetInt(L"MAXVALUE", 100);
-    }
-    SetValue(value_);
-}
-
-int CNumericStepper::GetValue() {
-    if (CJOVWnd* input = FindDescendant(L"EDIT_INPUT")) {
-        SetValue(plugin::WToI(input->GetText()));
-    }
-    return value_;
-}
-
-void CNumericStepper::SetValue(int value) {
-    value_ = value < minimum_ ? minimum_ : (value > maximum_ ? maximum_ : value);
-    if (CJOVWnd* input = FindDescendant(L"EDIT_INPUT")) {
-        input->SetTitle(std::to_wstring(value_));
-    }
-}
-
-bool CNumericStepper::OnClick(HWND child) {
-    if (Is(FindDescendant(L"BUTTON_UP"), child)) {
-        SetValue(GetValue() + 1);
-        return true;
-    }
-    if (Is(FindDescendant(L"BUTTON_DOWN"), child)) {
-        SetValue(GetValue() - 1);
         return true;
     }
     return CPluginPane::OnClick(child);
@@ -594,9 +455,10 @@ void CFastView::OverlayReset() {
     }
 }
 
-void CFastView::RefreshProducts(const plugin::UserStatus& user) {
+void CFastView::RefreshProducts(const plugin::UserStatus&) {
+    // The pane works on the current user: the TJ pane drops spent products.
     if (auto* pane = dynamic_cast<CPane_Fast_NotFast*>(FramePane(L"PANE_LEFT_TOP_FAST_NOTFAST"))) {
-        pane->RefreshProducts(user);
+        pane->RefreshProducts();
     }
 }
 
@@ -607,16 +469,17 @@ void CFastView::RefreshFastedTexts(const plugin::UserStatus& user) {
 }
 
 void CFastView::ShowAccountView(plugin::AccountView view, const plugin::UserStatus& user) {
-    const bool loggedIn = view != plugin::AccountView::NotLoggedIn;
-    Show(FramePane(L"PANE_RIGHT_NOLOGIN"), !loggedIn);
-    Show(FramePane(L"PANE_RIGHT_LOGINED"), loggedIn);
-    if (!loggedIn) {
+    CMainFrame* frame = plugin::MainFrame();
+    CPane_Rigth* right = frame ? frame->rightPane : nullptr;
+    if (!right) {
         return;
     }
-    SetText(FramePane(L"STATIC_NICKNAME"), user.nickName);
-    SetText(FramePane(L"STATIC_LAN"), user.account);
-    Show(FramePane(L"PANE_RIGHT_LOGINED_VIP"), view == plugin::AccountView::Bound);
-    Show(FramePane(L"PANE_RIGHT_LOGINED_NOTVIP"), view == plugin::AccountView::Unbound);
+    if (view != plugin::AccountView::NotLoggedIn && right->loginedPane) {
+        right->loginedPane->RefreshUserTexts(user);
+    }
+    right->ShowAccountView(view == plugin::AccountView::NotLoggedIn ? 0
+                           : view == plugin::AccountView::Bound     ? 1
+                                                                    : 2);
 }
 
 void CFastView::ShowMessageBox(const std::wstring& text) {

@@ -24,10 +24,17 @@ public:
     bool OnClick(HWND child) override;
     // The first window named `name` below this one (depth first).
     CJOVWnd* FindDescendant(std::wstring_view name) const;
+    // Hides the right column's system box when it is shown.
+    static void HideSystemBox();
+
+protected:
+    // The object for a child element this pane creates itself (and keeps in
+    // a field); null leaves the element to the defaults.
+    virtual std::unique_ptr<CJOVWnd> NewChild(const CJOVSkinElement*) { return nullptr; }
 };
 
-class CPane_Left : public CPluginPane {};
-class CPane_Rigth : public CPluginPane {};
+class CPane_Left;
+class CPane_Rigth;
 
 class CPane_Fast_Loading : public CPluginPane {
 public:
@@ -59,32 +66,6 @@ private:
     int messageType_ = -1;
     int nextState_ = plugin::Fast_State_Loading;
     int step_ = 1;
-};
-
-class CPane_Fast_Fasted : public CPluginPane {
-public:
-    bool OnClick(HWND child) override;
-    void RefreshFastedTexts(const plugin::UserStatus& user);
-};
-
-class CPane_Fast_NotFast : public CPluginPane {
-public:
-    bool OnClick(HWND child) override;
-    void RefreshProducts(const plugin::UserStatus& user);
-
-private:
-    void Select(int index);
-};
-
-class CNumericStepper : public CPluginPane {
-public:
-    void OnCreate() override;
-    bool OnClick(HWND child) override;
-    int GetValue();
-
-private:
-    void SetValue(int value);
-    int value_ = 0, minimum_ = 0, maximum_ = 100;
 };
 
 class CMainFrame : public CPluginPane, public CJOVHttp, public BaseThread {

@@ -413,8 +413,11 @@ TEST_F(PluginDll, StopPendingThenStillBoostedLeavesTheOverlay) {
 
 TEST_F(PluginDll, StartStopScheduleAndCancelSendTheExactRequests) {
     ToNotFast();
-    EXPECT_EQ(Text(Pane(L"PRODUCT_ITEM1")), L"20M 1小时30分");
-    EXPECT_EQ(Text(Pane(L"PRODUCT_ITEM2")), L"50M 2小时");
+    // The skin's region (CQ) shows the contracted rate; the product buttons
+    // keep the skin's own titles.
+    EXPECT_EQ(Text(Find(Pane(L"PANE_LEFT_TOP_FAST_NOTFAST_CQ"), L"STATIC_INFO")),
+              L"您的签约带宽是4M,您还未rada");
+    EXPECT_EQ(Text(Pane(L"PRODUCT_ITEM2")), L"二");
     Screenshot(L"status0-products.png");
     Click(Pane(L"PRODUCT_ITEM2"));
     Click(Pane(L"BUTTON_StartFast"));

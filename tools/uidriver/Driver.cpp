@@ -104,6 +104,9 @@ void Driver::Execute() {
         case Command::Click:
             Click();
             break;
+        case Command::Hover:
+            Hover();
+            break;
         case Command::Type:
             Type();
             break;
@@ -234,6 +237,23 @@ void Driver::Click() {
         throw Failure{L"could not post mouse messages to " + HexText(target.hwnd)};
     }
     PrintHandle(target.hwnd);
+}
+
+void Driver::Hover() {
+    const HWND target = RequireTarget(RequireWindow());
+    RECT client{};
+    ::GetClientRect(target, &client);
+    POINT point{(client.right - client.left) / 2, (client.bottom - client.top) / 2};
+    const LPARAM where = PointParam(point);
+    // Hover and leave tracking compare with the real pointer, so it is moved
+    // there first.
+    POINT screen = point;
+    ::ClientToScreen(target, &screen);
+    if (!::SetCursorPos(screen.x, screen.y) ||
+        !::PostMessageW(target, WM_MOUSEMOVE, 0, where)) {
+        throw Failure{L"could not move the pointer to " + HexText(target)};
+    }
+    PrintHandle(target);
 }
 
 void Driver::Type() {

@@ -27,6 +27,7 @@ private:
     void State();
     void List();
     void Click();
+    void Hover();
     void Type();
     void Text();
     void WaitText();

@@ -60,11 +60,12 @@ struct CommandInfo {
     bool needsChild;    // one child selector is required
 };
 
-constexpr std::array<CommandInfo, 16> kKnownCommands{{
+constexpr std::array<CommandInfo, 17> kKnownCommands{{
     {L"find", Command::Find, 0, 0, false},
     {L"state", Command::State, 0, 0, false},
     {L"list", Command::List, 0, 0, false},
     {L"click", Command::Click, kChildOptions | kAt | kDouble, 0, true},
+    {L"hover", Command::Hover, kChildOptions, 0, true},
     {L"type", Command::Type, kChildOptions | kValue | kChars, kValue, false},
     {L"text", Command::Text, kChildOptions, 0, false},
     // Here --text is the text waited for, not a child selector.
@@ -355,6 +356,8 @@ COMMANDS:
   state                         print a JSON object describing the window
   list                          print one JSON object per descendant window
   click CHILD [--double]        post mouse move, button down and up to the child
+  hover CHILD                   put the mouse pointer on the child's centre and post
+                                a mouse move there (hover tracking sees the pointer)
   type [CHILD] --value TEXT [--chars]
                                 set the text with WM_SETTEXT, or with --chars
                                 post one WM_CHAR per UTF-16 unit

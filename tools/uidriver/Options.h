@@ -27,6 +27,7 @@ enum class Command {
     Key,
     Progress,
     Checked,
+    Hover,
 };
 
 // How a command picks a descendant of the top-level window.

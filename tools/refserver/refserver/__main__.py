@@ -9,6 +9,7 @@ import threading
 
 from .accountcheck import AccountCheckService
 from .adcontent import BeaconService, CnzzService, ContentService, PlService
+from .lineexpiry import LineExpiryService
 from .nodes import TestNodeService
 from .pictures import PageService, PictureService
 from .recorder import Recorder
@@ -30,6 +31,7 @@ SERVICES = (
     BeaconService,
     PictureService,
     PageService,
+    LineExpiryService,
 )
 
 

@@ -8,6 +8,7 @@
 #include "HostProtocol.h"
 #include "JOVSkinElement.h"
 #include "JOVStatic.h"
+#include "PaneUtil.h"
 #include "PluginState.h"
 #include "SkinText.h"
 
@@ -16,18 +17,6 @@ namespace {
 constexpr int kAdRequestId = 1;
 constexpr int kStatRequestId = 1000;
 constexpr int kSiteRequestId = 10;
-
-CJOVWnd* FindBelow(const CJOVWnd* root, std::wstring_view name) {
-    for (CJOVWnd* c = root ? root->GetFirstChildWnd() : nullptr; c; c = c->GetNextSiblingWnd()) {
-        if (skinui::EqualsIgnoringCase(c->GetName(), name)) {
-            return c;
-        }
-        if (CJOVWnd* hit = FindBelow(c, name)) {
-            return hit;
-        }
-    }
-    return nullptr;
-}
 
 CJOVWnd* FindByHandle(const CJOVWnd* root, HWND wnd) {
     for (CJOVWnd* c = root ? root->GetFirstChildWnd() : nullptr; c; c = c->GetNextSiblingWnd()) {
@@ -39,19 +28,6 @@ CJOVWnd* FindByHandle(const CJOVWnd* root, HWND wnd) {
         }
     }
     return nullptr;
-}
-
-// Moves a window keeping its size (x, y in its parent's client area).
-void MoveKeepingSize(CJOVWnd* wnd, int x, int y) {
-    if (wnd && wnd->GetHWND()) {
-        ::SetWindowPos(wnd->GetHWND(), nullptr, x, y, 0, 0, SWP_NOZORDER | SWP_NOSIZE | SWP_NOACTIVATE);
-    }
-}
-
-void ShowWnd(CJOVWnd* wnd) {
-    if (wnd && wnd->GetHWND()) {
-        ::ShowWindow(wnd->GetHWND(), SW_SHOW);
-    }
 }
 
 void SetButton(CJOVWnd* wnd, const std::wstring& text, const std::wstring& link) {
@@ -68,15 +44,6 @@ SIZE TemplateSize(const CJOVWnd* wnd) {
         ::GetWindowRect(wnd->GetHWND(), &r);
     }
     return {r.right - r.left, r.bottom - r.top};
-}
-
-// A control's place in its parent's client area.
-POINT PlaceInParent(const CJOVWnd* wnd) {
-    RECT r{};
-    ::GetWindowRect(wnd->GetHWND(), &r);
-    POINT p{r.left, r.top};
-    ::ScreenToClient(::GetParent(wnd->GetHWND()), &p);
-    return p;
 }
 
 }  // namespace
@@ -131,17 +98,17 @@ void CPane_Right_JCHD::SetItems(const std::vector<plugin::ContentItem>& items) {
             plugin::ActivityRowFor(static_cast<int>(i), item.title, item.isNew, size.cx);
         if (row.showIcon) {
             if (CJOVWnd* icon = CreateFromTemplate(L"PANE_RIGHT_JCHD/STATIC_ICON")) {
-                MoveKeepingSize(icon, row.icon.x, row.icon.y);
-                ShowWnd(icon);
+                plugin::MoveWnd(icon, row.icon.x, row.icon.y);
+                plugin::ShowWnd(icon, true);
             }
         }
         ::SetWindowPos(title->GetHWND(), nullptr, 1, row.y, row.width, size.cy,
                        SWP_NOZORDER | SWP_NOACTIVATE);
-        ShowWnd(title);
+        plugin::ShowWnd(title, true);
         if (CJOVWnd* second = CreateFromTemplate(L"PANE_RIGHT_JCHD/JCHD_ITEM1")) {
             SetButton(second, L"", item.link);
-            MoveKeepingSize(second, row.second.x, row.second.y);
-            ShowWnd(second);
+            plugin::MoveWnd(second, row.second.x, row.second.y);
+            plugin::ShowWnd(second, true);
         }
     }
 }
@@ -152,7 +119,7 @@ void CPane_Right_AdText::SetItems(const std::vector<plugin::ContentItem>& items)
     for (int i = 0; i < plugin::TextLinkCount(items.size()); ++i) {
         if (CJOVWnd* button = CreateFromTemplate(templates[i])) {
             SetButton(button, L"· " + items[i].title, items[i].link);
-            ShowWnd(button);
+            plugin::ShowWnd(button, true);
         }
     }
 }
@@ -164,8 +131,8 @@ void CPane_Fast_Fasted_ZXArea::SetItems(const std::vector<plugin::ContentItem>& 
         if (CJOVWnd* button = CreateFromTemplate(L"PANE_FAST_ZXAREA/MOVIE_ITEM")) {
             SetButton(button, movies[i].title, movies[i].link);
             const plugin::Point p = plugin::MoviePosition(i);
-            MoveKeepingSize(button, p.x, p.y);
-            ShowWnd(button);
+            plugin::MoveWnd(button, p.x, p.y);
+            plugin::ShowWnd(button, true);
         }
     }
 }
@@ -243,8 +210,8 @@ void CTextAdSlot::ShowAd(const std::wstring& caption, const std::wstring& link) 
     userData = link;
     SetTitle(caption);
     const skinui::SkinPair size = GetSize();
-    const POINT at = PlaceInParent(this);
-    ::SetWindowPos(hwnd_, nullptr, at.x, at.y, plugin::TextAdWidth(caption, size.first), size.second,
+    const RECT at = plugin::RectInParent(this);
+    ::SetWindowPos(hwnd_, nullptr, at.left, at.top, plugin::TextAdWidth(caption, size.first), size.second,
                    SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
     ::InvalidateRect(hwnd_, nullptr, FALSE);
 }
@@ -282,7 +249,7 @@ void CJOVTextAd::OnReply(const std::wstring& text) {
     if (!reply.usable) {
         return;
     }
-    const POINT at = PlaceInParent(this);
+    const RECT at = plugin::RectInParent(this);
     for (const plugin::FeedEntry& entry : reply.entries) {
         for (const plugin::FeedMaterial& m : entry.materials) {
             ShowAd(m.text, m.link);
@@ -298,8 +265,8 @@ void CJOVTextAd::OnReply(const std::wstring& text) {
                 pane->AppendChild(made);
                 RECT r{};
                 ::GetClientRect(hwnd_, &r);
-                MoveKeepingSize(made, at.x + r.right, at.y - 2);
-                ShowWnd(made);
+                plugin::MoveWnd(made, at.left + r.right, at.top - 2);
+                plugin::ShowWnd(made, true);
             }
         }
     }
@@ -324,13 +291,6 @@ std::unique_ptr<CJOVWnd> CreateContentPane(const CJOVSkinElement* element) {
     return nullptr;
 }
 
-void HideSystemBox() {
-    CJOVWnd* box = FindBelow(plugin::MainFrame(), L"FAST_SYSTEMBOX_DLG");
-    if (box && box->GetHWND() && ::IsWindowVisible(box->GetHWND())) {
-        ::ShowWindow(box->GetHWND(), SW_HIDE);
-    }
-}
-
 plugin::ScreenAndTime CurrentScreenAndTime() {
     plugin::ScreenAndTime now;
     now.width = ::GetSystemMetrics(SM_CXSCREEN);
@@ -349,13 +309,13 @@ void ShowContent(const plugin::ContentLists& lists) {
     if (!frame) {
         return;
     }
-    if (auto* pane = dynamic_cast<CPane_Right_JCHD*>(FindBelow(frame, L"PANE_RIGHT_JCHD"))) {
+    if (auto* pane = dynamic_cast<CPane_Right_JCHD*>(frame->FindDescendant(L"PANE_RIGHT_JCHD"))) {
         pane->SetItems(lists.activities);
     }
-    if (auto* pane = dynamic_cast<CPane_Right_AdText*>(FindBelow(frame, L"PANE_RIGHT_TEXT"))) {
+    if (auto* pane = dynamic_cast<CPane_Right_AdText*>(frame->FindDescendant(L"PANE_RIGHT_TEXT"))) {
         pane->SetItems(lists.textLinks);
     }
-    if (auto* pane = dynamic_cast<CPane_Fast_Fasted_ZXArea*>(FindBelow(frame, L"PANE_FAST_ZXAREA"))) {
+    if (auto* pane = dynamic_cast<CPane_Fast_Fasted_ZXArea*>(frame->FindDescendant(L"PANE_FAST_ZXAREA"))) {
         pane->SetItems(lists.movies, lists.games);
     }
 }

@@ -98,9 +98,6 @@ protected:
 // The content pane classes by element name, or null for other elements.
 std::unique_ptr<CJOVWnd> CreateContentPane(const CJOVSkinElement* element);
 
-// Hides the pop-up system box when it shows.
-void HideSystemBox();
-
 // The screen size and local time that advertisement addresses carry.
 plugin::ScreenAndTime CurrentScreenAndTime();
 

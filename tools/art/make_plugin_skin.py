@@ -78,6 +78,52 @@ def main():
             return fill + (255,)
         return draw
     png(OUT / "step.png", 24, 24, step((255, 190, 100)))
+    # Content and advertising: the rotator's switch buttons (other picture,
+    # current picture), its loading picture, the "new" badge, the strip's
+    # collapse button (chevron down; selected: up) and the page buttons of the
+    # alternative strip (selected: the page shown).
+    def dot(fill, ring):
+        def draw(x, y, _w=12, _h=12):
+            d = (x - 5.5) ** 2 + (y - 5.5) ** 2
+            if d > 30:
+                return (0, 0, 0, 0)
+            return (ring if d > 16 else fill) + (255,)
+        return draw
+    strip(OUT / "switch.png", 12, 12, [dot((210, 210, 210), (150, 150, 150)),
+                                       dot((255, 160, 60), (205, 85, 10))])
+    strip(OUT / "pagebtn.png", 12, 12,
+          [dot((210, 210, 210), (150, 150, 150)), dot((235, 235, 235), (120, 120, 120)),
+           dot((190, 190, 190), (120, 120, 120)), dot((230, 230, 230), (200, 200, 200))] +
+          [dot((255, 160, 60), (205, 85, 10))] * 3 + [dot((230, 230, 230), (200, 200, 200))])
+
+    def loading(x, y):
+        # Three soft bars, the middle one brighter: a waiting strip.
+        base = mix((246, 247, 250), (232, 236, 244), y / 39) + (255,)
+        for i, shade in enumerate(((200, 210, 230), (150, 175, 215), (200, 210, 230))):
+            if 34 + i * 20 <= x < 48 + i * 20 and 14 <= y < 26:
+                return shade + (255,)
+        return base
+    png(OUT / "adload.png", 120, 40, loading)
+
+    def badge(x, y):
+        if not art.rounded(x, y, 20, 12, 5):
+            return (0, 0, 0, 0)
+        if 8 <= x < 12 and 3 <= y < 9 or 6 <= x < 14 and 5 <= y < 7:
+            return (255, 255, 255, 255)
+        return mix((240, 70, 50), (200, 40, 30), y / 11) + (255,)
+    png(OUT / "newicon.png", 20, 12, badge)
+
+    def chevron(up, colour):
+        def draw(x, y, _w=24, _h=16):
+            base = panel((250, 250, 250), (228, 228, 228), (170, 170, 170), 4)(x, y, 24, 16)
+            t = y - 4 if not up else 11 - y
+            if 0 <= t < 8 and abs(x - 11.5) <= 8 - t and abs(x - 11.5) >= 6 - t:
+                return colour + (255,)
+            return base
+        return draw
+    strip(OUT / "opbtn.png", 24, 16,
+          [chevron(False, c) for c in ((120, 120, 120), (235, 105, 20), (205, 85, 10), (200, 200, 200))] +
+          [chevron(True, c) for c in ((120, 120, 120), (235, 105, 20), (205, 85, 10), (200, 200, 200))])
 
 
 if __name__ == "__main__":

@@ -1,5 +1,6 @@
 #include "JOVBuiltinControls.h"
 
+#include "JOVBrowserWnd.h"
 #include "JOVButton.h"
 #include "JOVEdit.h"
 #include "JOVGif.h"
@@ -23,6 +24,8 @@ public:
         Register<CJOVGif>(L"STATICGIF");
         Register<CJOVListView>(L"LISTVIEW");
         Register<CJOVProgressBar>(L"PROGRESS");
+        Register<CJOVBrowserWnd>(L"HTMLVIEW");
+        Register<CJOVFlashWnd>(L"FLASHVIEW");
     }
 };
 

@@ -4,7 +4,9 @@
 #include <cwctype>
 #include <exception>
 
+#include "AdPanes.h"
 #include "FunctionControl.h"
+#include "JOVNetImg.h"
 #include "HostProtocol.h"
 #include "JOVSkinElement.h"
 #include "JOVStatic.h"
@@ -124,9 +126,9 @@ void CPane_Right_AdText::SetItems(const std::vector<plugin::ContentItem>& items)
     }
 }
 
-// The boosted pane's movie links (two at most, in a row).
+// The boosted pane's movie links and game tiles (two at most of each).
 void CPane_Fast_Fasted_ZXArea::SetItems(const std::vector<plugin::ContentItem>& movies,
-                                        const std::vector<plugin::ContentItem>& /*games*/) {
+                                        const std::vector<plugin::ContentItem>& games) {
     for (int i = 0; i < plugin::MovieCount(movies.size()); ++i) {
         if (CJOVWnd* button = CreateFromTemplate(L"PANE_FAST_ZXAREA/MOVIE_ITEM")) {
             SetButton(button, movies[i].title, movies[i].link);
@@ -135,6 +137,22 @@ void CPane_Fast_Fasted_ZXArea::SetItems(const std::vector<plugin::ContentItem>& 
             plugin::ShowWnd(button, true);
         }
     }
+    const CJOVSkinElement* tile = element_ ? element_->FindPath(L"PANE_FAST_ZXAREA/GAMEITEM") : nullptr;
+    for (int i = 0; tile && i < plugin::GameCount(games.size()); ++i) {
+        if (CJOVNetImg* picture = CreatePicture(this, tile)) {
+            picture->SetPicture(games[i].picture, games[i].link);
+            const plugin::Point p = plugin::GamePosition(i);
+            plugin::MoveWnd(picture, p.x, p.y);
+            plugin::ShowWnd(picture, true);
+        }
+    }
+}
+
+LRESULT CPane_Fast_Fasted_ZXArea::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_NOTIFY && HandlePictureClick(this, lParam, true)) {
+        return 0;
+    }
+    return CContentPane::HandleMessage(msg, wParam, lParam);
 }
 
 // The text slots.
@@ -318,4 +336,5 @@ void ShowContent(const plugin::ContentLists& lists) {
     if (auto* pane = dynamic_cast<CPane_Fast_Fasted_ZXArea*>(frame->FindDescendant(L"PANE_FAST_ZXAREA"))) {
         pane->SetItems(lists.movies, lists.games);
     }
+    ShowPictureContent(lists);
 }

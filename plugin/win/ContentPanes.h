@@ -43,6 +43,7 @@ public:
 
 class CPane_Fast_Fasted_ZXArea : public CContentPane {
 public:
+    LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
     void SetItems(const std::vector<plugin::ContentItem>& movies,
                   const std::vector<plugin::ContentItem>& games);
 };

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "AdPanes.h"
 #include "ContentPanes.h"
 #include "Dialogs.h"
 #include "FrameLayout.h"
@@ -42,6 +43,9 @@ void SetText(CJOVWnd* wnd, const std::wstring& text) {
 std::unique_ptr<CJOVWnd> CreatePluginPane(const CJOVSkinElement* element) {
     if (std::unique_ptr<CJOVWnd> content = CreateContentPane(element)) {
         return content;
+    }
+    if (std::unique_ptr<CJOVWnd> ad = CreateAdPane(element)) {
+        return ad;
     }
     const std::wstring& name = element->GetName();
     if (name == L"PANE_LEFT") {
@@ -283,6 +287,7 @@ LRESULT CMainFrame::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
 
 void CMainFrame::OnCreate() {
     CreateChildren();
+    CreateBeacon(this);
 }
 
 DWORD CMainFrame::Run() {
@@ -349,6 +354,11 @@ void CMainFrame::FitToParent() {
     place(leftPane, layout.left);
     place(leftPane->FindDescendant(L"PANE_LEFT_TOP"), layout.leftTop);
     place(leftPane->FindDescendant(L"PANE_LEFT_BOOTOM"), layout.bottomAd);
+    if (auto* strip = dynamic_cast<CPane_ScrollAD_SHHZ*>(leftPane->FindDescendant(L"PANE_LEFT_BOOTOM"))) {
+        if (CPane_ScrollAD_SHHZ_ShowAD* show = strip->GetShowPane()) {
+            show->LayoutButtons();
+        }
+    }
     place(rightPane, layout.right);
     place(rightPane->FindDescendant(L"PANE_RIGHT_KF"), layout.rightKf);
 }

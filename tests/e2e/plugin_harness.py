@@ -139,23 +139,27 @@ class HostRun:
             self.proc.close()
 
 
-def configure_skin(archive, values):
+def edit_skin(archive, transform):
     """Rewrites the skin archive `archive` (Skin_Fast.dll, a ZIP) in place with
-    elements of newui.xml's ROOT/APPCONFIG replaced or added: `values` maps an
-    element name to its attributes (a str is its VALUE). Every other entry and
-    every other byte of newui.xml stay as they are (the packer's --appconfig
-    does the same at build time)."""
+    newui.xml replaced by transform(text); every other entry stays as it is."""
     archive = Path(archive)
     with zipfile.ZipFile(archive) as z:
         entries = [(info, z.read(info)) for info in z.infolist()]
     name = next(i.filename for i, _ in entries if i.filename.lower().endswith("/newui.xml"))
-    text = next(data for i, data in entries if i.filename == name).decode("utf-8")
-    text = skinconfig.set_appconfig(text, values)
+    text = transform(next(data for i, data in entries if i.filename == name).decode("utf-8"))
     tmp = archive.with_suffix(".tmp")
     with zipfile.ZipFile(tmp, "w", zipfile.ZIP_DEFLATED) as z:
         for info, data in entries:
             z.writestr(info, text.encode("utf-8") if info.filename == name else data)
     os.replace(tmp, archive)
+
+
+def configure_skin(archive, values):
+    """Rewrites the skin archive `archive` in place with elements of
+    newui.xml's ROOT/APPCONFIG replaced or added: `values` maps an element name
+    to its attributes (a str is its VALUE). Every other byte stays as it is
+    (the packer's --appconfig does the same at build time)."""
+    edit_skin(archive, lambda text: skinconfig.set_appconfig(text, values))
 
 
 def wait(seconds):

@@ -108,7 +108,7 @@ def main():
     def badge(x, y):
         if not art.rounded(x, y, 20, 12, 5):
             return (0, 0, 0, 0)
-        if 8 <= x < 12 and 3 <= y < 9 or 6 <= x < 14 and 5 <= y < 7:
+        if (x - 9.5) ** 2 + (y - 5.5) ** 2 <= 5:
             return (255, 255, 255, 255)
         return mix((240, 70, 50), (200, 40, 30), y / 11) + (255,)
     png(OUT / "newicon.png", 20, 12, badge)

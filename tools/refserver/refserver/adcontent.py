@@ -73,23 +73,23 @@ DEFAULT_JSON = {
 DEFAULT_CNZZ_SLOT = {
     "aid": "cnzz-aid", "ip": "127.0.0.1", "cc": "cnzz-cookie",
     "_html": [
-        {"id": "m1", "src": "/pictures/png/D84040/ad1?w=690&h=100", "title": "广告一", "href": "/pages/ad1",
+        {"id": "m1", "src": "/pictures/png/D84040/ad1?w=690&h=82", "title": "广告一", "href": "/pages/ad1",
          "thirdcron_site": "/cnzz/site/1"},
-        {"id": "m2", "src": "/pictures/png/40A050/ad2?w=690&h=100", "title": "广告二", "href": "/pages/ad2"},
+        {"id": "m2", "src": "/pictures/png/40A050/ad2?w=690&h=82", "title": "广告二", "href": "/pages/ad2"},
     ],
 }
 # Text slots read a single object whose "content" is not empty.
 DEFAULT_CNZZ_TEXT_SLOT = {
     "aid": "cnzz-aid", "ip": "127.0.0.1", "cc": "cnzz-cookie",
-    "_html": {"content": "text", "id": "t1", "text": "宽带新用户免费试用", "href": "/pages/text",
+    "_html": {"content": "text", "id": "t1", "text": "新用户免费试用", "href": "/pages/text",
               "thirdcron_site": "/cnzz/site/t"},
 }
 DEFAULT_PL = {
     "code": 200,
     "v": [{"materials": [
-        {"txt": "PL广告文字", "jumpUrl": "/pages/pl1", "imgUrl": "/pictures/png/3070D0/pl1?w=690&h=100",
+        {"txt": "PL广告文字", "jumpUrl": "/pages/pl1", "imgUrl": "/pictures/png/3070D0/pl1?w=690&h=82",
          "desc": "new"},
-        {"txt": "PL广告二", "jumpUrl": "/pages/pl2", "imgUrl": "/pictures/png/D84040/pl2?w=690&h=100", "desc": ""}]}],
+        {"txt": "PL广告二", "jumpUrl": "/pages/pl2", "imgUrl": "/pictures/png/D84040/pl2?w=690&h=82", "desc": ""}]}],
 }
 
 # A smallest GIF: one transparent pixel.

@@ -90,10 +90,14 @@ class PluginFeedsTest(unittest.TestCase):
         self.assertTrue(got, f"fewer than {count} {service} {path} requests: {server.records()}")
         return got
 
+    @staticmethod
+    def centre(window):
+        r = window["rect"]
+        return f"{(r['left'] + r['right']) // 2},{(r['top'] + r['bottom']) // 2}"
+
     def click(self, window):
         """Clicks the middle of a listed window (the deepest visible child there)."""
-        r = window["rect"]
-        at = f"{(r['left'] + r['right']) // 2},{(r['top'] + r['bottom']) // 2}"
+        at = self.centre(window)
         code, out = h.UiDriver().run("click", "--title", h.HOST_TITLE, "--at", at)
         self.assertEqual(code, 0, out)
 
@@ -247,6 +251,21 @@ class PluginFeedsTest(unittest.TestCase):
         later = h.wait_until(lambda: (lambda v: v if v and v != first else None)(shown()), 8, 0.2)
         self.assertTrue(later, "the view changes within 5 seconds")
         self.shot(run, "pages")
+
+        # Pointing at page button 1 shows entry 1 (the second picture) and
+        # holds it; leaving the button lets the rotation go on.
+        def hover(*where):
+            code, out = h.UiDriver().run("hover", *where)
+            self.assertEqual(code, 0, out)
+        hover("--title", h.HOST_TITLE, "--at", self.centre(self.below(run, SHOW, "BUTTON_BTN")[1]))
+        h.wait_until(lambda: False, 1)
+        held = shown()
+        self.assertIn(held, [w["hwnd"] for w in self.below(run, SHOW, "NETIMG")])
+        h.wait_until(lambda: False, 6.5)
+        self.assertEqual(shown(), held, "the rotation pauses while pointed at")
+        hover("--title", h.HOST_TITLE, "--name", "STATIC_AD", "--visible")
+        moved = h.wait_until(lambda: (lambda v: v if v and v != held else None)(shown()), 8, 0.2)
+        self.assertTrue(moved, "the rotation goes on after the pointer left")
         self.assertEqual([r for r in server.records() if r["path"] == "/cnzz/stat"
                           and r["query"]["id"][0] == "1002"], [], "the page strip sends no statistics")
 

@@ -201,8 +201,7 @@ void Driver::List() {
     WriteStdout(out);
 }
 
-void Driver::Click() {
-    const HWND top = RequireWindow();
+HitTarget Driver::RequireHitTarget(HWND top) {
     HitTarget target{};
     if (options_.child.by == ChildBy::Point) {
         const POINT point{options_.child.x, options_.child.y};
@@ -211,13 +210,18 @@ void Driver::Click() {
             throw Failure{L"point " + std::to_wstring(point.x) + L"," + std::to_wstring(point.y) +
                           L" is outside the client area of " + HexText(top)};
         }
-        target = *hit;
-    } else {
-        target.hwnd = RequireTarget(top);
-        RECT client{};
-        ::GetClientRect(target.hwnd, &client);
-        target.point = POINT{(client.right - client.left) / 2, (client.bottom - client.top) / 2};
+        return *hit;
     }
+    target.hwnd = RequireTarget(top);
+    RECT client{};
+    ::GetClientRect(target.hwnd, &client);
+    target.point = POINT{(client.right - client.left) / 2, (client.bottom - client.top) / 2};
+    return target;
+}
+
+void Driver::Click() {
+    const HWND top = RequireWindow();
+    const HitTarget target = RequireHitTarget(top);
 
     // Posted, like real input, so that owner-drawn skin controls see the
     // same sequence as a user's click; the move first lets hover tracking
@@ -240,10 +244,9 @@ void Driver::Click() {
 }
 
 void Driver::Hover() {
-    const HWND target = RequireTarget(RequireWindow());
-    RECT client{};
-    ::GetClientRect(target, &client);
-    POINT point{(client.right - client.left) / 2, (client.bottom - client.top) / 2};
+    const HitTarget hit = RequireHitTarget(RequireWindow());
+    const HWND target = hit.hwnd;
+    const POINT point = hit.point;
     const LPARAM where = PointParam(point);
     // Hover and leave tracking compare with the real pointer, so it is moved
     // there first.

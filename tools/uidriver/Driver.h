@@ -45,6 +45,9 @@ private:
     // The selected descendant (waiting for it), or the window itself when
     // the command was given no child selector.
     HWND RequireTarget(HWND top);
+    // The child a click or hover goes to and the point in it: the window at
+    // --at, or the middle of the selected child.
+    HitTarget RequireHitTarget(HWND top);
 
     LRESULT Ask(HWND target, UINT msg, WPARAM wParam, const wchar_t* what) const;
 

@@ -65,7 +65,7 @@ constexpr std::array<CommandInfo, 17> kKnownCommands{{
     {L"state", Command::State, 0, 0, false},
     {L"list", Command::List, 0, 0, false},
     {L"click", Command::Click, kChildOptions | kAt | kDouble, 0, true},
-    {L"hover", Command::Hover, kChildOptions, 0, true},
+    {L"hover", Command::Hover, kChildOptions | kAt, 0, true},
     {L"type", Command::Type, kChildOptions | kValue | kChars, kValue, false},
     {L"text", Command::Text, kChildOptions, 0, false},
     // Here --text is the text waited for, not a child selector.
@@ -348,7 +348,7 @@ CHILD (where shown): the first visible descendant, in enumeration order,
   --visible         with --name, --text or --class: visible windows only (a
                     window is visible when it and all its parents are shown),
                     waiting until one is
-  --at X,Y          click only: the deepest visible child at this point, given
+  --at X,Y          click and hover: the deepest visible child at this point, given
                     in the top-level window's client coordinates
 
 COMMANDS:
@@ -356,7 +356,7 @@ COMMANDS:
   state                         print a JSON object describing the window
   list                          print one JSON object per descendant window
   click CHILD [--double]        post mouse move, button down and up to the child
-  hover CHILD                   put the mouse pointer on the child's centre and post
+  hover CHILD                   put the mouse pointer on the child's centre (or the --at point) and post
                                 a mouse move there (hover tracking sees the pointer)
   type [CHILD] --value TEXT [--chars]
                                 set the text with WM_SETTEXT, or with --chars

@@ -57,9 +57,9 @@ void DrawWithOpacity(Gdiplus::Graphics& g, Gdiplus::Image* image, float opacity,
     if (!image || opacity <= 0.0f) {
         return;
     }
-    const PicturePlacement p = PlacePicture(static_cast<int>(image->GetWidth()),
-                                            static_cast<int>(image->GetHeight()), client, stretch,
-                                            area);
+    const PicturePlacement p =
+        PlacePicture(static_cast<int>(image->GetWidth()), static_cast<int>(image->GetHeight()),
+                     client, stretch, area);
     Gdiplus::ColorMatrix matrix = {{{1, 0, 0, 0, 0},
                                     {0, 1, 0, 0, 0},
                                     {0, 0, 1, 0, 0},
@@ -452,8 +452,9 @@ std::optional<std::vector<unsigned char>> CJOVNetImg::Job::Download(const std::w
             request = nullptr;
         }
     }
-    if (request && ::WinHttpSendRequest(request, WINHTTP_NO_ADDITIONAL_HEADERS, 0,
-                                        WINHTTP_NO_REQUEST_DATA, 0, 0, 0) &&
+    if (request &&
+        ::WinHttpSendRequest(request, WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0,
+                             0, 0) &&
         ::WinHttpReceiveResponse(request, nullptr)) {
         DWORD status = 0, size = sizeof(status);
         ::WinHttpQueryHeaders(request, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
@@ -467,8 +468,7 @@ std::optional<std::vector<unsigned char>> CJOVNetImg::Job::Download(const std::w
                                   WINHTTP_NO_HEADER_INDEX)) {
             std::uint64_t n = 0;
             bool digits = false;
-            for (const wchar_t* p = lengthText; *p >= L'0' && *p <= L'9' && n < (1ull << 40);
-                 ++p) {
+            for (const wchar_t* p = lengthText; *p >= L'0' && *p <= L'9' && n < (1ull << 40); ++p) {
                 n = n * 10 + static_cast<std::uint64_t>(*p - L'0');
                 digits = true;
             }

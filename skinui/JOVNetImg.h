@@ -101,10 +101,10 @@ private:
 
 // WM_NOTIFY record a click sends to the parent (wParam: the control id).
 struct JOVNetImgNotify {
-    NMHDR hdr;           // the control, its id, code 0
-    int index;           // the picture shown
-    int count;           // pictures in rotation
-    const wchar_t* link; // its link, valid during the message
+    NMHDR hdr;            // the control, its id, code 0
+    int index;            // the picture shown
+    int count;            // pictures in rotation
+    const wchar_t* link;  // its link, valid during the message
 };
 
 class CJOVNetImg : public CJOVWnd {

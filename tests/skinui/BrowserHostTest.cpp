@@ -127,8 +127,8 @@ TEST_F(BrowserHost, ControlsKeepTheirSkinPlaceAndTheAddressIsReadable) {
         ASSERT_TRUE(::IsWindow(wnd)) << c.name;
         EXPECT_EQ(win::GetSkinNameProp(wnd), c.name);
         const RECT r = RectInParent(wnd);
-        EXPECT_TRUE(::EqualRect(&r, &c.rect)) << c.name << " at " << r.left << "," << r.top << ","
-                                              << r.right << "," << r.bottom;
+        EXPECT_TRUE(::EqualRect(&r, &c.rect))
+            << c.name << " at " << r.left << "," << r.top << "," << r.right << "," << r.bottom;
         EXPECT_TRUE(::IsWindowVisible(wnd)) << c.name;
         EXPECT_EQ(::GetWindowLongPtrW(wnd, GWL_STYLE) & (WS_CHILD | WS_CLIPSIBLINGS | WS_CAPTION),
                   WS_CHILD | WS_CLIPSIBLINGS)

@@ -132,10 +132,9 @@ std::string UnixName(const std::wstring& path) {
 // One WinHTTP GET, for stopping the server.
 void Get(int port, const wchar_t* path) {
     HINTERNET s = ::WinHttpOpen(L"test", WINHTTP_ACCESS_TYPE_NO_PROXY, nullptr, nullptr, 0);
-    HINTERNET c = s ? ::WinHttpConnect(s, L"127.0.0.1", static_cast<INTERNET_PORT>(port), 0)
-                    : nullptr;
-    HINTERNET r = c ? ::WinHttpOpenRequest(c, L"GET", path, nullptr, nullptr, nullptr, 0)
-                    : nullptr;
+    HINTERNET c =
+        s ? ::WinHttpConnect(s, L"127.0.0.1", static_cast<INTERNET_PORT>(port), 0) : nullptr;
+    HINTERNET r = c ? ::WinHttpOpenRequest(c, L"GET", path, nullptr, nullptr, nullptr, 0) : nullptr;
     if (r && ::WinHttpSendRequest(r, nullptr, 0, nullptr, 0, 0, 0)) {
         ::WinHttpReceiveResponse(r, nullptr);
     }
@@ -217,8 +216,8 @@ protected:
     CJOVNetImg& Make(const wchar_t* name) {
         rotators_.push_back(std::make_unique<CJOVNetImg>());
         CJOVNetImg& r = *rotators_.back();
-        EXPECT_TRUE(r.Create(frame_.GetHWND(), manager_.FindElement(std::wstring(L"ROOT/MAIN/") +
-                                                                    name)));
+        EXPECT_TRUE(
+            r.Create(frame_.GetHWND(), manager_.FindElement(std::wstring(L"ROOT/MAIN/") + name)));
         return r;
     }
 

@@ -269,7 +269,7 @@ void CJOVNetImg::ShowLoadingImage() {
 }
 
 struct CJOVNetImg::Job {
-    std::uint64_t generation = 0;
+    WPARAM generation = 0;
     HWND target = nullptr;
     std::vector<NetImgEntry> entries;
     std::atomic<bool> cancel{false};
@@ -350,7 +350,7 @@ void CJOVNetImg::Job::Run() {
         bodies = std::move(fetched);
     }
     if (target) {
-        ::PostMessageW(target, FinishMessage(), static_cast<WPARAM>(generation), 0);
+        ::PostMessageW(target, FinishMessage(), generation, 0);
     }
 }
 
@@ -382,7 +382,7 @@ void CJOVNetImg::SetList(const std::wstring& xml) {
         }
         job->bodies.emplace();  // an empty rotation
         if (hwnd_) {
-            ::PostMessageW(hwnd_, FinishMessage(), static_cast<WPARAM>(job->generation), 0);
+            ::PostMessageW(hwnd_, FinishMessage(), job->generation, 0);
         }
     }
     if (hwnd_) {
@@ -520,7 +520,7 @@ std::optional<std::vector<unsigned char>> CJOVNetImg::Job::Download(const std::w
     return outcome;
 }
 
-void CJOVNetImg::OnFinish(std::uint64_t generation) {
+void CJOVNetImg::OnFinish(WPARAM generation) {
     if (!job_ || job_->generation != generation) {
         return;  // a cancelled list
     }
@@ -672,7 +672,7 @@ void CJOVNetImg::Draw(HDC target) {
 
 LRESULT CJOVNetImg::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == FinishMessage() && msg != 0) {
-        OnFinish(static_cast<std::uint64_t>(wParam));
+        OnFinish(wParam);
         return 0;
     }
     switch (msg) {

@@ -164,7 +164,7 @@ protected:
     void Draw(HDC target);
     void ShowLoadingImage();
     void ShowPicture(int index);
-    void OnFinish(std::uint64_t generation);
+    void OnFinish(WPARAM generation);
     void PlaceButtons();
     void StartRotation();
     void StopRotation();
@@ -193,6 +193,6 @@ protected:
     bool fading_ = false;
     bool loading_ = false;
 
-    std::uint64_t generation_ = 0;
+    WPARAM generation_ = 0;  // carried by the finish message
     std::shared_ptr<Job> job_;
 };

@@ -20,6 +20,7 @@
 #include "JOVFrameWnd.h"
 #include "JOVSkinManager.h"
 #include "TempDir.h"
+#include "WindowShot.h"
 #include "ZipBuilder.h"
 
 using skinui::SkinRect;
@@ -451,39 +452,10 @@ TEST_F(NetImgTest, Screenshot) {
     ::RedrawWindow(frame_.GetHWND(), nullptr, nullptr,
                    RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
     PumpFor(100);
-    RECT rc{};
-    ::GetClientRect(frame_.GetHWND(), &rc);
-    const HDC screen = ::GetDC(frame_.GetHWND());
-    const HDC mem = ::CreateCompatibleDC(screen);
-    const HBITMAP bitmap = ::CreateCompatibleBitmap(screen, rc.right, rc.bottom);
-    const HGDIOBJ old = ::SelectObject(mem, bitmap);
-    ::BitBlt(mem, 0, 0, rc.right, rc.bottom, screen, 0, 0, SRCCOPY);
+    EXPECT_TRUE(skinui::test::SaveWindowShot(frame_.GetHWND(), NORVIX_ARTIFACT_DIR, L"netimg.png"));
     // The large picture is cropped to its middle: near the top edge of the
     // rotator lies the picture's own colour, not its dark frame.
-    const COLORREF centre = ::GetPixel(mem, 20 + 150, 20 + 20);
-    ::SelectObject(mem, old);
-    {
-        Gdiplus::Bitmap shot(bitmap, nullptr);
-        CLSID png{};
-        UINT count = 0, size = 0;
-        Gdiplus::GetImageEncodersSize(&count, &size);
-        std::vector<unsigned char> buffer(size);
-        auto* encoders = reinterpret_cast<Gdiplus::ImageCodecInfo*>(buffer.data());
-        Gdiplus::GetImageEncoders(count, size, encoders);
-        for (UINT i = 0; i < count; ++i) {
-            if (std::wstring(encoders[i].MimeType) == L"image/png") png = encoders[i].Clsid;
-        }
-        std::wstring out = L"Z:" + Widen(NORVIX_ARTIFACT_DIR);
-        for (wchar_t& c : out) {
-            if (c == L'/') c = L'\\';
-        }
-        std::error_code ignored;
-        std::filesystem::create_directories(out, ignored);
-        EXPECT_EQ(shot.Save((out + L"\\netimg.png").c_str(), &png, nullptr), Gdiplus::Ok);
-    }
-    ::DeleteObject(bitmap);
-    ::DeleteDC(mem);
-    ::ReleaseDC(frame_.GetHWND(), screen);
+    const COLORREF centre = skinui::test::ScreenPixel(frame_.GetHWND(), 20 + 150, 20 + 20);
     EXPECT_EQ(centre, RGB(0x30, 0x70, 0xC0));
 }
 

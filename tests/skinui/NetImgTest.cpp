@@ -90,7 +90,7 @@ constexpr char kSkin[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 <MAIN SIZE="340,240" BGCOLOR="#FFE8ECF0">
   <ROTATOR SIZE="300,100" POSITION="20,20,0,0" SwitchImg="switch.bmp" LoadImg="loading.bmp"/>
   <FAST SIZE="300,100" POSITION="20,130,0,0" SwitchImg="switch.bmp" LoadImg="loading.bmp"
-        SwitchTime="1500"/>
+        SwitchTime="2500"/>
   <PLAIN SIZE="300,100" POSITION="20,20,0,0" LoadImg="loading.bmp" Stretch="TRUE"
          NetImgPos="10,10,10,10"/>
 </MAIN></ROOT>)";
@@ -300,7 +300,7 @@ TEST_F(NetImgTest, RotatesWithATwentyStepFadeAndSettles) {
     Gdiplus::Image* first = r.GetSettled().GetImage();
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(r.GetIncoming().GetImage(), nullptr);
-    // SwitchTime 1500: the second picture fades in, then the first again.
+    // SwitchTime 2500: the second picture fades in, then the first again.
     ASSERT_TRUE(PumpUntil([&] { return r.GetCurrentIndex() == 1; }, 5000));
     EXPECT_TRUE(r.IsFading());
     EXPECT_LT(r.GetAlpha(), 255);

@@ -268,8 +268,8 @@ HRESULT CJOVBrowserWnd::SiteInvoke(DISPID id, DISPPARAMS* params, VARIANT*) {
             IHTMLEventObj* object = nullptr;
             IHTMLElement* element = nullptr;
             if (event &&
-                SUCCEEDED(event->QueryInterface(IID_IHTMLEventObj,
-                                                reinterpret_cast<void**>(&object))) &&
+                SUCCEEDED(
+                    event->QueryInterface(IID_IHTMLEventObj, reinterpret_cast<void**>(&object))) &&
                 object && SUCCEEDED(object->get_srcElement(&element)) && element) {
                 BSTR text = nullptr;
                 element->get_id(&text);

@@ -57,9 +57,9 @@ void DrawWithOpacity(Gdiplus::Graphics& g, Gdiplus::Image* image, float opacity,
     if (!image || opacity <= 0.0f) {
         return;
     }
-    const PicturePlacement p = PlacePicture(static_cast<int>(image->GetWidth()),
-                                            static_cast<int>(image->GetHeight()), client, stretch,
-                                            area);
+    const PicturePlacement p =
+        PlacePicture(static_cast<int>(image->GetWidth()), static_cast<int>(image->GetHeight()),
+                     client, stretch, area);
     Gdiplus::ColorMatrix matrix = {{{1, 0, 0, 0, 0},
                                     {0, 1, 0, 0, 0},
                                     {0, 0, 1, 0, 0},
@@ -269,7 +269,7 @@ void CJOVNetImg::ShowLoadingImage() {
 }
 
 struct CJOVNetImg::Job {
-    std::uint64_t generation = 0;
+    WPARAM generation = 0;
     HWND target = nullptr;
     std::vector<NetImgEntry> entries;
     std::atomic<bool> cancel{false};
@@ -350,7 +350,7 @@ void CJOVNetImg::Job::Run() {
         bodies = std::move(fetched);
     }
     if (target) {
-        ::PostMessageW(target, FinishMessage(), static_cast<WPARAM>(generation), 0);
+        ::PostMessageW(target, FinishMessage(), generation, 0);
     }
 }
 
@@ -382,7 +382,7 @@ void CJOVNetImg::SetList(const std::wstring& xml) {
         }
         job->bodies.emplace();  // an empty rotation
         if (hwnd_) {
-            ::PostMessageW(hwnd_, FinishMessage(), static_cast<WPARAM>(job->generation), 0);
+            ::PostMessageW(hwnd_, FinishMessage(), job->generation, 0);
         }
     }
     if (hwnd_) {
@@ -452,8 +452,9 @@ std::optional<std::vector<unsigned char>> CJOVNetImg::Job::Download(const std::w
             request = nullptr;
         }
     }
-    if (request && ::WinHttpSendRequest(request, WINHTTP_NO_ADDITIONAL_HEADERS, 0,
-                                        WINHTTP_NO_REQUEST_DATA, 0, 0, 0) &&
+    if (request &&
+        ::WinHttpSendRequest(request, WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0,
+                             0, 0) &&
         ::WinHttpReceiveResponse(request, nullptr)) {
         DWORD status = 0, size = sizeof(status);
         ::WinHttpQueryHeaders(request, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
@@ -467,8 +468,7 @@ std::optional<std::vector<unsigned char>> CJOVNetImg::Job::Download(const std::w
                                   WINHTTP_NO_HEADER_INDEX)) {
             std::uint64_t n = 0;
             bool digits = false;
-            for (const wchar_t* p = lengthText; *p >= L'0' && *p <= L'9' && n < (1ull << 40);
-                 ++p) {
+            for (const wchar_t* p = lengthText; *p >= L'0' && *p <= L'9' && n < (1ull << 40); ++p) {
                 n = n * 10 + static_cast<std::uint64_t>(*p - L'0');
                 digits = true;
             }
@@ -520,7 +520,7 @@ std::optional<std::vector<unsigned char>> CJOVNetImg::Job::Download(const std::w
     return outcome;
 }
 
-void CJOVNetImg::OnFinish(std::uint64_t generation) {
+void CJOVNetImg::OnFinish(WPARAM generation) {
     if (!job_ || job_->generation != generation) {
         return;  // a cancelled list
     }
@@ -672,7 +672,7 @@ void CJOVNetImg::Draw(HDC target) {
 
 LRESULT CJOVNetImg::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == FinishMessage() && msg != 0) {
-        OnFinish(static_cast<std::uint64_t>(wParam));
+        OnFinish(wParam);
         return 0;
     }
     switch (msg) {

@@ -101,10 +101,10 @@ private:
 
 // WM_NOTIFY record a click sends to the parent (wParam: the control id).
 struct JOVNetImgNotify {
-    NMHDR hdr;           // the control, its id, code 0
-    int index;           // the picture shown
-    int count;           // pictures in rotation
-    const wchar_t* link; // its link, valid during the message
+    NMHDR hdr;            // the control, its id, code 0
+    int index;            // the picture shown
+    int count;            // pictures in rotation
+    const wchar_t* link;  // its link, valid during the message
 };
 
 class CJOVNetImg : public CJOVWnd {
@@ -164,7 +164,7 @@ protected:
     void Draw(HDC target);
     void ShowLoadingImage();
     void ShowPicture(int index);
-    void OnFinish(std::uint64_t generation);
+    void OnFinish(WPARAM generation);
     void PlaceButtons();
     void StartRotation();
     void StopRotation();
@@ -193,6 +193,6 @@ protected:
     bool fading_ = false;
     bool loading_ = false;
 
-    std::uint64_t generation_ = 0;
+    WPARAM generation_ = 0;  // carried by the finish message
     std::shared_ptr<Job> job_;
 };

@@ -11,14 +11,30 @@ std::wstring EscapeXmlAttribute(std::wstring_view text) {
     out.reserve(text.size());
     for (const wchar_t c : text) {
         switch (c) {
-            case L'&': out += L"&amp;"; break;
-            case L'<': out += L"&lt;"; break;
-            case L'>': out += L"&gt;"; break;
-            case L'"': out += L"&quot;"; break;
-            case L'\'': out += L"&apos;"; break;
-            case L'\t': out += L"&#9;"; break;
-            case L'\n': out += L"&#10;"; break;
-            case L'\r': out += L"&#13;"; break;
+            case L'&':
+                out += L"&amp;";
+                break;
+            case L'<':
+                out += L"&lt;";
+                break;
+            case L'>':
+                out += L"&gt;";
+                break;
+            case L'"':
+                out += L"&quot;";
+                break;
+            case L'\'':
+                out += L"&apos;";
+                break;
+            case L'\t':
+                out += L"&#9;";
+                break;
+            case L'\n':
+                out += L"&#10;";
+                break;
+            case L'\r':
+                out += L"&#13;";
+                break;
             default:
                 if (c >= 0x20 && c != 0xFFFE && c != 0xFFFF) {
                     out += c;
@@ -64,8 +80,8 @@ bool AcceptPictureBody(unsigned status, std::optional<std::uint64_t> declaredLen
     return !declaredLength || *declaredLength == received;
 }
 
-std::vector<SkinRect> SwitchButtonRects(int count, int imageWidth, int imageHeight,
-                                        int clientWidth, int clientHeight) {
+std::vector<SkinRect> SwitchButtonRects(int count, int imageWidth, int imageHeight, int clientWidth,
+                                        int clientHeight) {
     std::vector<SkinRect> rects;
     const int w = imageWidth / 2;
     if (count <= 0 || w < 1 || imageHeight < 1) {

@@ -57,8 +57,8 @@ bool AcceptPictureBody(unsigned status, std::optional<std::uint64_t> declaredLen
 // 10 pixels from the right edge, 5 pixels apart, bottoms 10 pixels above the
 // bottom edge; the first picture's button is leftmost. No buttons without
 // pictures or without a switch image (a dimension below 1).
-std::vector<SkinRect> SwitchButtonRects(int count, int imageWidth, int imageHeight,
-                                        int clientWidth, int clientHeight);
+std::vector<SkinRect> SwitchButtonRects(int count, int imageWidth, int imageHeight, int clientWidth,
+                                        int clientHeight);
 // The index of the button under (x, y), or -1.
 int HitSwitchButton(const std::vector<SkinRect>& buttons, int x, int y);
 

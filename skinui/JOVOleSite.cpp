@@ -96,8 +96,7 @@ STDMETHODIMP OleSite::GetWindow(HWND* out) {
 }
 
 STDMETHODIMP OleSite::GetWindowContext(IOleInPlaceFrame** frame, IOleInPlaceUIWindow** doc,
-                                       LPRECT position, LPRECT clip,
-                                       LPOLEINPLACEFRAMEINFO info) {
+                                       LPRECT position, LPRECT clip, LPOLEINPLACEFRAMEINFO info) {
     if (frame) {
         *frame = static_cast<IOleInPlaceFrame*>(this);
         AddRef();

@@ -21,6 +21,7 @@
 #include "JOVSkinManager.h"
 #include "JOVWndSkin.h"
 #include "TempDir.h"
+#include "WindowShot.h"
 #include "ZipBuilder.h"
 #include "win/SkinNameProp.h"
 
@@ -127,8 +128,8 @@ TEST_F(BrowserHost, ControlsKeepTheirSkinPlaceAndTheAddressIsReadable) {
         ASSERT_TRUE(::IsWindow(wnd)) << c.name;
         EXPECT_EQ(win::GetSkinNameProp(wnd), c.name);
         const RECT r = RectInParent(wnd);
-        EXPECT_TRUE(::EqualRect(&r, &c.rect)) << c.name << " at " << r.left << "," << r.top << ","
-                                              << r.right << "," << r.bottom;
+        EXPECT_TRUE(::EqualRect(&r, &c.rect))
+            << c.name << " at " << r.left << "," << r.top << "," << r.right << "," << r.bottom;
         EXPECT_TRUE(::IsWindowVisible(wnd)) << c.name;
         EXPECT_EQ(::GetWindowLongPtrW(wnd, GWL_STYLE) & (WS_CHILD | WS_CLIPSIBLINGS | WS_CAPTION),
                   WS_CHILD | WS_CLIPSIBLINGS)
@@ -139,6 +140,11 @@ TEST_F(BrowserHost, ControlsKeepTheirSkinPlaceAndTheAddressIsReadable) {
     page_->Navigate(L"http://127.0.0.1:9/pages/next?a=1&b=中文");
     EXPECT_EQ(WindowText(page_->GetHWND()), L"http://127.0.0.1:9/pages/next?a=1&b=中文");
     Pump(200);  // nothing the browser does in the meantime takes the text away
+    ::RedrawWindow(frame_->GetHWND(), nullptr, nullptr,
+                   RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    Pump(100);
+    EXPECT_TRUE(
+        skinui::test::SaveWindowShot(frame_->GetHWND(), NORVIX_ARTIFACT_DIR, L"browser-hosts.png"));
     EXPECT_EQ(WindowText(page_->GetHWND()).substr(0, 26), L"http://127.0.0.1:9/pages/n");
 }
 
@@ -149,10 +155,7 @@ TEST_F(BrowserHost, MissingPlayerLeavesTheSkinBackground) {
     ::RedrawWindow(frame_->GetHWND(), nullptr, nullptr,
                    RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
     Pump(100);
-    const HDC dc = ::GetDC(movie_->GetHWND());
-    const COLORREF pixel = ::GetPixel(dc, 60, 30);
-    ::ReleaseDC(movie_->GetHWND(), dc);
-    EXPECT_EQ(pixel, RGB(0xCC, 0x33, 0x00));
+    EXPECT_EQ(skinui::test::ScreenPixel(movie_->GetHWND(), 60, 30), RGB(0xCC, 0x33, 0x00));
     // Events and the call answer do nothing without a player.
     VARIANT arg;
     ::VariantInit(&arg);

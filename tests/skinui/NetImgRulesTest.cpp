@@ -35,9 +35,9 @@ TEST(NetImgRules, ReaderTable) {
          {{L"a", L"1"}, {L"b", L""}}},
         {L"<root><urls><url link=\"no picture\"/><url img=\"c\" link=\"3\"/></urls></root>",
          {{L"c", L"3"}}},
-        {L"<root><urls><url img=\"a\"/>", {}},          // does not parse
+        {L"<root><urls><url img=\"a\"/>", {}},  // does not parse
         {L"", {}},
-        {L"<root><other/></root>", {}},                 // no url elements
+        {L"<root><other/></root>", {}},                       // no url elements
         {L"<ROOT><urls><url img=\"a\"/></urls></ROOT>", {}},  // names compare exactly
         {L"<root><urls><url img=\"a&amp;b\"/></urls><urls><url img=\"z\"/></urls></root>",
          {{L"a&b", L""}}},  // only the first urls element
@@ -71,7 +71,7 @@ TEST(NetImgRules, BodyAcceptance) {
         {200, 100, 160, false, false},
         {404, 9, 9, false, false},
         {302, std::nullopt, 10, false, false},
-        {200, 0, 0, false, false},              // empty
+        {200, 0, 0, false, false},  // empty
         {200, std::nullopt, kNetImgMaxPictureBytes, false, true},
         {200, std::nullopt, kNetImgMaxPictureBytes + 1, false, false},
         {200, std::nullopt, 1000, true, false},  // the reader stopped at the limit
@@ -103,8 +103,8 @@ TEST(NetImgRules, HitTestOfTheButtons) {
     const auto rects = SwitchButtonRects(4, 24, 12, 300, 100);
     struct Case {
         int x, y, button;
-    } cases[] = {{227, 78, 0}, {238, 89, 0}, {239, 80, -1},  // the right edge is outside
-                 {240, 80, -1}, {266, 84, 2}, {289, 89, 3}, {280, 90, -1}, {0, 0, -1}};
+    } cases[] = {{227, 78, 0},  {238, 89, 0}, {239, 80, -1},  // the right edge is outside
+                 {240, 80, -1}, {266, 84, 2}, {289, 89, 3},  {280, 90, -1}, {0, 0, -1}};
     for (const Case& c : cases) {
         EXPECT_EQ(HitSwitchButton(rects, c.x, c.y), c.button) << c.x << "," << c.y;
     }

@@ -20,6 +20,7 @@
 #include "JOVFrameWnd.h"
 #include "JOVSkinManager.h"
 #include "TempDir.h"
+#include "WindowShot.h"
 #include "ZipBuilder.h"
 
 using skinui::SkinRect;
@@ -89,7 +90,7 @@ constexpr char kSkin[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 <MAIN SIZE="340,240" BGCOLOR="#FFE8ECF0">
   <ROTATOR SIZE="300,100" POSITION="20,20,0,0" SwitchImg="switch.bmp" LoadImg="loading.bmp"/>
   <FAST SIZE="300,100" POSITION="20,130,0,0" SwitchImg="switch.bmp" LoadImg="loading.bmp"
-        SwitchTime="1500"/>
+        SwitchTime="2500"/>
   <PLAIN SIZE="300,100" POSITION="20,20,0,0" LoadImg="loading.bmp" Stretch="TRUE"
          NetImgPos="10,10,10,10"/>
 </MAIN></ROOT>)";
@@ -132,10 +133,9 @@ std::string UnixName(const std::wstring& path) {
 // One WinHTTP GET, for stopping the server.
 void Get(int port, const wchar_t* path) {
     HINTERNET s = ::WinHttpOpen(L"test", WINHTTP_ACCESS_TYPE_NO_PROXY, nullptr, nullptr, 0);
-    HINTERNET c = s ? ::WinHttpConnect(s, L"127.0.0.1", static_cast<INTERNET_PORT>(port), 0)
-                    : nullptr;
-    HINTERNET r = c ? ::WinHttpOpenRequest(c, L"GET", path, nullptr, nullptr, nullptr, 0)
-                    : nullptr;
+    HINTERNET c =
+        s ? ::WinHttpConnect(s, L"127.0.0.1", static_cast<INTERNET_PORT>(port), 0) : nullptr;
+    HINTERNET r = c ? ::WinHttpOpenRequest(c, L"GET", path, nullptr, nullptr, nullptr, 0) : nullptr;
     if (r && ::WinHttpSendRequest(r, nullptr, 0, nullptr, 0, 0, 0)) {
         ::WinHttpReceiveResponse(r, nullptr);
     }
@@ -217,8 +217,8 @@ protected:
     CJOVNetImg& Make(const wchar_t* name) {
         rotators_.push_back(std::make_unique<CJOVNetImg>());
         CJOVNetImg& r = *rotators_.back();
-        EXPECT_TRUE(r.Create(frame_.GetHWND(), manager_.FindElement(std::wstring(L"ROOT/MAIN/") +
-                                                                    name)));
+        EXPECT_TRUE(
+            r.Create(frame_.GetHWND(), manager_.FindElement(std::wstring(L"ROOT/MAIN/") + name)));
         return r;
     }
 
@@ -300,7 +300,7 @@ TEST_F(NetImgTest, RotatesWithATwentyStepFadeAndSettles) {
     Gdiplus::Image* first = r.GetSettled().GetImage();
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(r.GetIncoming().GetImage(), nullptr);
-    // SwitchTime 1500: the second picture fades in, then the first again.
+    // SwitchTime 2500: the second picture fades in, then the first again.
     ASSERT_TRUE(PumpUntil([&] { return r.GetCurrentIndex() == 1; }, 5000));
     EXPECT_TRUE(r.IsFading());
     EXPECT_LT(r.GetAlpha(), 255);
@@ -452,39 +452,10 @@ TEST_F(NetImgTest, Screenshot) {
     ::RedrawWindow(frame_.GetHWND(), nullptr, nullptr,
                    RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
     PumpFor(100);
-    RECT rc{};
-    ::GetClientRect(frame_.GetHWND(), &rc);
-    const HDC screen = ::GetDC(frame_.GetHWND());
-    const HDC mem = ::CreateCompatibleDC(screen);
-    const HBITMAP bitmap = ::CreateCompatibleBitmap(screen, rc.right, rc.bottom);
-    const HGDIOBJ old = ::SelectObject(mem, bitmap);
-    ::BitBlt(mem, 0, 0, rc.right, rc.bottom, screen, 0, 0, SRCCOPY);
+    EXPECT_TRUE(skinui::test::SaveWindowShot(frame_.GetHWND(), NORVIX_ARTIFACT_DIR, L"netimg.png"));
     // The large picture is cropped to its middle: near the top edge of the
     // rotator lies the picture's own colour, not its dark frame.
-    const COLORREF centre = ::GetPixel(mem, 20 + 150, 20 + 20);
-    ::SelectObject(mem, old);
-    {
-        Gdiplus::Bitmap shot(bitmap, nullptr);
-        CLSID png{};
-        UINT count = 0, size = 0;
-        Gdiplus::GetImageEncodersSize(&count, &size);
-        std::vector<unsigned char> buffer(size);
-        auto* encoders = reinterpret_cast<Gdiplus::ImageCodecInfo*>(buffer.data());
-        Gdiplus::GetImageEncoders(count, size, encoders);
-        for (UINT i = 0; i < count; ++i) {
-            if (std::wstring(encoders[i].MimeType) == L"image/png") png = encoders[i].Clsid;
-        }
-        std::wstring out = L"Z:" + Widen(NORVIX_ARTIFACT_DIR);
-        for (wchar_t& c : out) {
-            if (c == L'/') c = L'\\';
-        }
-        std::error_code ignored;
-        std::filesystem::create_directories(out, ignored);
-        EXPECT_EQ(shot.Save((out + L"\\netimg.png").c_str(), &png, nullptr), Gdiplus::Ok);
-    }
-    ::DeleteObject(bitmap);
-    ::DeleteDC(mem);
-    ::ReleaseDC(frame_.GetHWND(), screen);
+    const COLORREF centre = skinui::test::ScreenPixel(frame_.GetHWND(), 20 + 150, 20 + 20);
     EXPECT_EQ(centre, RGB(0x30, 0x70, 0xC0));
 }
 

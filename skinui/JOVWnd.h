@@ -178,10 +178,10 @@ protected:
     bool selected_ = false;
     int stateIndex_ = 0;
     bool placedByCode_ = false;
-    bool layoutMove_ = false;  // MoveByLayout is moving the window
-    bool creating_ = false;    // inside CreateWindowEx
-    bool hasRegion_ = false;   // SetRoundRegion gave the window a region
-    bool startHidden_ = false; // Create leaves out WS_VISIBLE
+    bool layoutMove_ = false;   // MoveByLayout is moving the window
+    bool creating_ = false;     // inside CreateWindowEx
+    bool hasRegion_ = false;    // SetRoundRegion gave the window a region
+    bool startHidden_ = false;  // Create leaves out WS_VISIBLE
     CJOVFunctionControl* functionControl_ = nullptr;
     const CJOVControlFactory* factory_ = nullptr;
     std::uintptr_t tag_ = 0;

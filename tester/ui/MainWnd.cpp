@@ -470,7 +470,8 @@ void CMainWnd::EnableTickedStartButtons() {
     if (auto* option = FindBuilt<CJOVOption>(L"optLanAgreeLicense"); option && option->GetCheck()) {
         skinui::SetEnabled(btnLanStartSpeedTest_, true);
     }
-    if (auto* option = FindBuilt<CJOVOption>(L"optDialAgreeLicense"); option && option->GetCheck()) {
+    if (auto* option = FindBuilt<CJOVOption>(L"optDialAgreeLicense");
+        option && option->GetCheck()) {
         skinui::SetEnabled(btnDslStartSpeedTest_, true);
     }
 }

@@ -156,6 +156,14 @@ if [[ "${BENCH_WINDOW:-1}" == 1 ]]; then
   mkdir -p "$window_dir"
   cp "$build_dir/tester/TarvoTest.exe" "$build_dir/bench/empty_window.exe" \
     "$build_dir/bench/tester_window.exe" "$window_dir/"
+  # Both programs as they ship, without debug information: Wine reads a
+  # program's debug sections while loading it (tens of MB for the tester).
+  case "$(python3 -c 'import sys; sys.path.insert(0, "scripts"); import pe; print(pe.PeFile(sys.argv[1]).architecture)' "$window_dir/TarvoTest.exe")" in
+    x86) strip_tool=i686-w64-mingw32-objcopy ;;
+    *) strip_tool=x86_64-w64-mingw32-objcopy ;;
+  esac
+  "$strip_tool" --strip-debug --strip-unneeded "$window_dir/TarvoTest.exe"
+  "$strip_tool" --strip-debug --strip-unneeded "$window_dir/empty_window.exe"
   printf '[CLIENT_BASE]\r\nSPEEDTEST_URL=http://127.0.0.1:9/\r\n' >"$window_dir/JOVClient.ini"
   timeout 600 wine "$window_dir/tester_window.exe" \
     --tester "$(winepath -w "$window_dir/TarvoTest.exe")" \

@@ -40,6 +40,68 @@ HWND TopLevelOf(HWND wnd) {
     return ::GetAncestor(wnd, GA_ROOT);
 }
 
+// A control that lets the pointer through to its parent (a label) never
+// sees the mouse: its tool is then its rectangle in the parent, whose mouse
+// messages the tooltip watches. Other controls are their own tool.
+TOOLINFOW ToolOf(HWND wnd, HWND top) {
+    TOOLINFOW info{};
+    info.cbSize = sizeof(info);
+    info.uId = reinterpret_cast<UINT_PTR>(wnd);
+    const HWND parent = ::GetParent(wnd);
+    if (parent && ::SendMessageW(wnd, WM_NCHITTEST, 0, 0) == HTTRANSPARENT) {
+        info.uFlags = TTF_SUBCLASS;
+        info.hwnd = parent;
+        ::GetWindowRect(wnd, &info.rect);
+        ::MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&info.rect), 2);
+    } else {
+        info.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+        info.hwnd = top;
+    }
+    return info;
+}
+
+// Child layouts may include further files; a file that includes itself
+// would otherwise be searched without end.
+constexpr int kMaxSkinDepth = 32;
+
+bool SubtreeNames(const CJOVSkinElement* element, const std::wstring& name, int depth) {
+    if (!element || element->IsComment() || depth > kMaxSkinDepth) {
+        return false;
+    }
+    if (skinui::EqualsIgnoringCase(element->GetName(), name)) {
+        return true;
+    }
+    const CJOVSkinElement* content = element;
+    if (skinui::EqualsIgnoringCase(element->GetString(L"TYPE"), L"ChildLayout")) {
+        content = skinui::SkinFileRoot(element->GetString(L"FILE"));
+    }
+    if (!content) {
+        return false;
+    }
+    for (const CJOVSkinElement* c = content->GetFirstChild(); c; c = c->GetNextSibling()) {
+        if (SubtreeNames(c, name, depth + 1)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Builds the first page not built yet, of any tab layout below `root`,
+// whose skin names `name`; false when there is none.
+bool BuildPageHolding(const CJOVWnd* root, const std::wstring& name) {
+    for (CJOVWnd* c = root ? root->GetFirstChildWnd() : nullptr; c; c = c->GetNextSiblingWnd()) {
+        if (auto* tabs = dynamic_cast<CJOVTabLayout*>(c)) {
+            if (const int index = tabs->FindUnbuiltItemHolding(name); index >= 0) {
+                return tabs->GetItemAt(index) != nullptr;
+            }
+        }
+        if (BuildPageHolding(c, name)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 namespace skinui {
@@ -91,7 +153,7 @@ CJOVWnd* BuildFromFile(CJOVWnd* parent, const std::wstring& file) {
     return parent->CreateControl(SkinFileRoot(file));
 }
 
-CJOVWnd* FindControl(const CJOVWnd* root, const std::wstring& name) {
+CJOVWnd* FindBuiltControl(const CJOVWnd* root, const std::wstring& name) {
     if (!root) {
         return nullptr;
     }
@@ -99,11 +161,22 @@ CJOVWnd* FindControl(const CJOVWnd* root, const std::wstring& name) {
         if (EqualsIgnoringCase(c->GetName(), name)) {
             return c;
         }
-        if (CJOVWnd* found = FindControl(c, name)) {
+        if (CJOVWnd* found = FindBuiltControl(c, name)) {
             return found;
         }
     }
     return nullptr;
+}
+
+CJOVWnd* FindControl(const CJOVWnd* root, const std::wstring& name) {
+    if (CJOVWnd* found = FindBuiltControl(root, name)) {
+        return found;
+    }
+    return BuildPageHolding(root, name) ? FindBuiltControl(root, name) : nullptr;
+}
+
+bool SkinSubtreeNames(const CJOVSkinElement* element, const std::wstring& name) {
+    return SubtreeNames(element, name, 0);
 }
 
 void SetToolTip(CJOVWnd* control, const std::wstring& text) {
@@ -123,20 +196,24 @@ void SetToolTip(CJOVWnd* control, const std::wstring& text) {
         ::SetPropW(top, kToolTipProp, tip);  // owned by `top`, destroyed with it
         ::SendMessageW(tip, TTM_SETMAXTIPWIDTH, 0, 400);
     }
-    TOOLINFOW info{};
-    info.cbSize = sizeof(info);
-    info.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
-    info.hwnd = top;
-    info.uId = reinterpret_cast<UINT_PTR>(wnd);
+    TOOLINFOW info = ToolOf(wnd, top);
+    // Removed and added again: a handle reused by a later window, or a
+    // control that now lets the pointer through, gets a tool of its own.
+    ::SendMessageW(tip, TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&info));
     info.lpszText = const_cast<wchar_t*>(text.c_str());
-    auto& texts = ToolTipTexts();
-    const auto known = texts.find(wnd);
-    if (known == texts.end()) {
-        ::SendMessageW(tip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&info));
-    } else {
-        ::SendMessageW(tip, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&info));
-    }
+    ::SendMessageW(tip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&info));
     ToolTipTexts()[wnd] = text;
+}
+
+void MoveToolTipArea(const CJOVWnd* control) {
+    if (!control || !control->GetHWND() || !ToolTipTexts().count(control->GetHWND())) {
+        return;
+    }
+    const HWND top = TopLevelOf(control->GetHWND());
+    if (const auto tip = static_cast<HWND>(::GetPropW(top, kToolTipProp))) {
+        TOOLINFOW info = ToolOf(control->GetHWND(), top);
+        ::SendMessageW(tip, TTM_NEWTOOLRECTW, 0, reinterpret_cast<LPARAM>(&info));
+    }
 }
 
 std::wstring GetToolTip(const CJOVWnd* control) {
@@ -201,24 +278,47 @@ LRESULT CJOVContainer::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 void CJOVTabLayout::OnCreate() {
-    CJOVContainer::OnCreate();
+    // One page per child element that names a known type, as CreateChildren
+    // would make them; their windows come later.
+    pages_.clear();
+    for (const CJOVSkinElement* child = element_ ? element_->GetFirstChild() : nullptr; child;
+         child = child->GetNextSibling()) {
+        if (!child->IsComment() && factory_ && factory_->Find(child->GetString(L"TYPE"))) {
+            pages_.push_back(Page{child});
+        }
+    }
     SelectItem(element_ ? element_->GetInt(L"SELECTEDID", 0) : 0);
 }
 
-int CJOVTabLayout::GetCount() const {
-    int n = 0;
-    for (CJOVWnd* c = firstChild_; c; c = c->GetNextSiblingWnd()) {
-        ++n;
-    }
-    return n;
+bool CJOVTabLayout::IsItemBuilt(int index) const {
+    return index >= 0 && index < GetCount() && pages_[static_cast<std::size_t>(index)].built;
 }
 
-CJOVWnd* CJOVTabLayout::GetItemAt(int index) const {
-    CJOVWnd* c = firstChild_;
-    for (int i = 0; c && i < index; ++i) {
-        c = c->GetNextSiblingWnd();
+CJOVWnd* CJOVTabLayout::GetItemAt(int index) {
+    if (index < 0 || index >= GetCount() || !hwnd_) {
+        return nullptr;
     }
-    return index >= 0 ? c : nullptr;
+    Page& page = pages_[static_cast<std::size_t>(index)];
+    if (!page.built) {
+        page.built = true;  // once, even when the page cannot be made
+        page.wnd = CreateHiddenControl(page.element);
+        if (page.wnd) {
+            AppendChild(page.wnd);
+            if (onBuilt_) {
+                onBuilt_(index, page.wnd);
+            }
+        }
+    }
+    return page.wnd;
+}
+
+int CJOVTabLayout::FindUnbuiltItemHolding(const std::wstring& name) const {
+    for (std::size_t i = 0; i < pages_.size(); ++i) {
+        if (!pages_[i].built && skinui::SkinSubtreeNames(pages_[i].element, name)) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
 }
 
 bool CJOVTabLayout::SelectItem(int index) {
@@ -226,10 +326,11 @@ bool CJOVTabLayout::SelectItem(int index) {
         return false;
     }
     current_ = index;
-    int i = 0;
-    for (CJOVWnd* c = firstChild_; c; c = c->GetNextSiblingWnd(), ++i) {
-        if (c->GetHWND()) {
-            ::ShowWindow(c->GetHWND(), i == index ? SW_SHOWNA : SW_HIDE);
+    GetItemAt(index);
+    for (int i = 0; i < GetCount(); ++i) {
+        const CJOVWnd* page = pages_[static_cast<std::size_t>(i)].wnd;
+        if (page && page->GetHWND()) {
+            ::ShowWindow(page->GetHWND(), i == index ? SW_SHOWNA : SW_HIDE);
         }
     }
     if (hwnd_) {

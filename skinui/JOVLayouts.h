@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -49,13 +50,22 @@ const CJOVSkinElement* SkinFileRoot(const std::wstring& file);
 CJOVWnd* BuildFromFile(CJOVWnd* parent, const std::wstring& file);
 
 // Control lookup by name anywhere below `root` (depth first, names ignore
-// case); null when none.
+// case); null when none. A control on a page of a tab layout that has not
+// been built yet is found too: that page is built first (hidden).
 CJOVWnd* FindControl(const CJOVWnd* root, const std::wstring& name);
+// The same lookup among the windows that exist; builds nothing.
+CJOVWnd* FindBuiltControl(const CJOVWnd* root, const std::wstring& name);
+// Whether the skin subtree of `element` names a control `name`, child
+// layouts' files included.
+bool SkinSubtreeNames(const CJOVSkinElement* element, const std::wstring& name);
 
 // The attached tooltip text of a control (one tooltip window per top-level
 // window, created on first use).
 void SetToolTip(CJOVWnd* control, const std::wstring& text);
 std::wstring GetToolTip(const CJOVWnd* control);
+// Keeps the tooltip area of a control that lets the pointer through (a
+// label: its tool is its rectangle in the parent) where the control is.
+void MoveToolTipArea(const CJOVWnd* control);
 
 void SetVisible(CJOVWnd* control, bool visible);
 bool IsVisible(const CJOVWnd* control);
@@ -76,18 +86,36 @@ public:
     int fixedHeight = 0;
 };
 
-// Shows exactly one of its child pages.
+// Shows exactly one of its child pages. A page's windows are made when it
+// is first shown or first asked for (GetItemAt, FindControl), so a window of
+// many pages starts with the windows of one.
 class CJOVTabLayout : public CJOVContainer {
 public:
+    // Called once for each page when its windows have been made.
+    using BuiltHandler = std::function<void(int index, CJOVWnd* page)>;
+
     void OnCreate() override;
     // False for an index outside the pages.
     bool SelectItem(int index);
     int GetCurSel() const { return current_; }
-    int GetCount() const;
-    CJOVWnd* GetItemAt(int index) const;
+    int GetCount() const { return static_cast<int>(pages_.size()); }
+    // The page, built (hidden unless current) when it was not yet; null for
+    // an index outside the pages or a page that could not be made.
+    CJOVWnd* GetItemAt(int index);
+    bool IsItemBuilt(int index) const;
+    // The index of a page not built yet whose skin names `name`; -1 if none.
+    int FindUnbuiltItemHolding(const std::wstring& name) const;
+    void SetBuiltHandler(BuiltHandler handler) { onBuilt_ = std::move(handler); }
 
 private:
+    struct Page {
+        const CJOVSkinElement* element = nullptr;
+        CJOVWnd* wnd = nullptr;
+        bool built = false;
+    };
+    std::vector<Page> pages_;
     int current_ = -1;
+    BuiltHandler onBuilt_;
 };
 
 // A container whose content comes from another skin file (attribute FILE):

@@ -1,6 +1,7 @@
 #include "JOVStatic.h"
 
 #include "JOVDraw.h"
+#include "JOVLayouts.h"
 #include "JOVSkinElement.h"
 #include "win/Holders.h"
 
@@ -49,6 +50,9 @@ LRESULT CJOVStatic::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
         case WM_NCHITTEST:
             return hitTestable_ ? HTCLIENT : HTTRANSPARENT;
+        case WM_WINDOWPOSCHANGED:
+            skinui::MoveToolTipArea(this);
+            break;
         case WM_SETTEXT: {
             title_ = lParam ? reinterpret_cast<const wchar_t*>(lParam) : L"";
             const LRESULT result = CallBase(msg, wParam, lParam);

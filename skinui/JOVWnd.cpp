@@ -95,6 +95,14 @@ void CJOVWnd::ParseAttributes(const CJOVSkinElement* e) {
 }
 
 CJOVWnd* CJOVWnd::CreateControl(const CJOVSkinElement* e) {
+    return MakeControl(e, false);
+}
+
+CJOVWnd* CJOVWnd::CreateHiddenControl(const CJOVSkinElement* e) {
+    return MakeControl(e, true);
+}
+
+CJOVWnd* CJOVWnd::MakeControl(const CJOVSkinElement* e, bool hidden) {
     if (!e || e->IsComment() || !factory_) {
         return nullptr;
     }
@@ -110,6 +118,7 @@ CJOVWnd* CJOVWnd::CreateControl(const CJOVSkinElement* e) {
     control->parent_ = this;
     control->factory_ = factory_;
     control->functionControl_ = functionControl_;
+    control->startHidden_ = hidden;
     control->Create(hwnd_, e);
     return control.release();
 }
@@ -206,6 +215,9 @@ HWND CJOVWnd::CreateNative(DWORD exStyle, DWORD style, HWND parent, int x, int y
 HWND CJOVWnd::Create(HWND parent, const CJOVSkinElement* element) {
     element_ = element;
     ParseAttributes(element);
+    if (startHidden_) {
+        visible_ = false;
+    }
     RECT container{};
     if (parent) {
         ::GetClientRect(parent, &container);

@@ -67,6 +67,9 @@ public:
     // The control the element's TYPE names in the control factory, created
     // inside this window; null for comments and unknown types.
     virtual CJOVWnd* CreateControl(const CJOVSkinElement* element);
+    // As CreateControl, but the window starts hidden whatever VISIBLE says
+    // (a page built ahead of being shown).
+    CJOVWnd* CreateHiddenControl(const CJOVSkinElement* element);
 
     // Attributes, layout inside the parent's client area, native window.
     // Returns the window handle, null when no window could be made.
@@ -175,9 +178,10 @@ protected:
     bool selected_ = false;
     int stateIndex_ = 0;
     bool placedByCode_ = false;
-    bool layoutMove_ = false;  // MoveByLayout is moving the window
-    bool creating_ = false;    // inside CreateWindowEx
-    bool hasRegion_ = false;   // SetRoundRegion gave the window a region
+    bool layoutMove_ = false;   // MoveByLayout is moving the window
+    bool creating_ = false;     // inside CreateWindowEx
+    bool hasRegion_ = false;    // SetRoundRegion gave the window a region
+    bool startHidden_ = false;  // Create leaves out WS_VISIBLE
     CJOVFunctionControl* functionControl_ = nullptr;
     const CJOVControlFactory* factory_ = nullptr;
     std::uintptr_t tag_ = 0;
@@ -187,6 +191,9 @@ protected:
     CJOVWnd* lastChild_ = nullptr;
     CJOVWnd* prevSibling_ = nullptr;
     CJOVWnd* nextSibling_ = nullptr;
+
+private:
+    CJOVWnd* MakeControl(const CJOVSkinElement* element, bool hidden);
 };
 
 // Whether a window of this class name lends its background to children.

@@ -85,67 +85,113 @@ void CMainWnd::SetIcon(HINSTANCE instance, int resourceId) {
 
 void CMainWnd::OnCreate() {
     win::SetSkinNameProp(hwnd_, L"MainWnd");
+    // The header and the first page; the other pages are built when first
+    // shown or written to, and brought up to the window's state then.
     CreateChildren();
     // Start-up step 1: the skin has been built.
     LogInfo(L"窗指针初始化");
     LookUpControls();
-    for (CJOVStackLayout* list : {onlineDeviceList_, programList_}) {
-        if (list) {
-            list->EnableScrollBar(true);
+    if (contentLayout_) {
+        contentLayout_->SetBuiltHandler([this](int page, CJOVWnd*) { OnPageBuilt(page); });
+        for (int page = 0; page < contentLayout_->GetCount(); ++page) {
+            if (contentLayout_->IsItemBuilt(page)) {
+                OnPageBuilt(page);
+            }
         }
     }
-    skinui::SetEnabled(btnLanStartSpeedTest_, false);
-    skinui::SetEnabled(btnDslStartSpeedTest_, false);
-    NavigateLicense();
-    SetText(lblSpeedTestingText_, tester::InitialInstantSpeed());
-    SetProgress(progressSpeedTesting_, 0);
-    SetText(lblSpeedTestingTitle_, tester::PreparingTitle());
     modules_.SetModuleFactory(&CreateTesterModule);
     modules_.SetEventResponser(this);
     modules_.SetCreateOnDemand(true);
     modules_.ClearModules();
-    if (auto* sites = Find<CJOVStackLayout>(L"websiteLayout")) {
-        sites->SetColumns(3);
-    }
-    if (auto* results = Find<CJOVStackLayout>(L"httpResultLayout")) {
-        results->SetColumns(1);
-    }
     ::PostMessageW(hwnd_, kWindowInitMessage, 0, 0);
 }
 
+void CMainWnd::OnPageBuilt(int page) {
+    LookUpControls();
+    switch (page) {
+        case tester::kPageLanMode:
+            skinui::SetEnabled(btnLanStartSpeedTest_, false);
+            ShowDeviceCount();
+            ShowProgramCount();
+            break;
+        case tester::kPageDslMode:
+            skinui::SetEnabled(btnDslStartSpeedTest_, false);
+            ShowProgramCount();
+            break;
+        case tester::kPageTesting:
+            SetText(lblSpeedTestingText_, tester::InitialInstantSpeed());
+            SetProgress(progressSpeedTesting_, 0);
+            SetText(lblSpeedTestingTitle_, tester::PreparingTitle());
+            break;
+        case tester::kPageLicense:
+            NavigateLicense();
+            break;
+        case tester::kPageProgramList:
+            if (programList_) {
+                programList_->EnableScrollBar(true);
+            }
+            FillProgramList();
+            break;
+        case tester::kPageNetworkList:
+            if (onlineDeviceList_) {
+                onlineDeviceList_->EnableScrollBar(true);
+            }
+            FillDeviceList();
+            break;
+        case tester::kPageWebsites:
+            if (auto* sites = FindBuilt<CJOVStackLayout>(L"websiteLayout")) {
+                sites->SetColumns(3);
+            }
+            break;
+        case tester::kPageWebsiteTiming:
+            if (auto* results = FindBuilt<CJOVStackLayout>(L"httpResultLayout")) {
+                results->SetColumns(1);
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+void CMainWnd::EnsurePage(int page) {
+    if (contentLayout_) {
+        contentLayout_->GetItemAt(page);
+    }
+}
+
 void CMainWnd::LookUpControls() {
-    onlineDeviceList_ = Find<CJOVStackLayout>(L"onlineDeviceList");
-    programList_ = Find<CJOVStackLayout>(L"programList");
-    btnLanStartSpeedTest_ = Find(L"btnLanStartSpeedTest");
-    btnDslStartSpeedTest_ = Find(L"btnDslStartSpeedTest");
-    browserNorvixLicense_ = Find(L"browserNorvixLicense");
-    lblSpeedCountLAN_ = Find(L"lblSpeedCountLAN");
-    lblDeviceTooltip_ = Find(L"lblDeviceTooltip");
-    lblLanProgramTooltip_ = Find(L"lblLanProgramTooltip");
-    btnDeviceList_ = Find(L"btnDeviceList");
-    btnLanProgramList_ = Find(L"btnLanProgramList");
-    lblSpeedCountDSL_ = Find(L"lblSpeedCountDSL");
-    lblDslProgramTooltip_ = Find(L"lblDslProgramTooltip");
-    btnDslProgramList_ = Find(L"btnDslProgramList");
-    lblDeviceCount_ = Find(L"lblDeviceCount");
-    closebtn_ = Find(L"closebtn");
-    minbtn_ = Find(L"minbtn");
-    contentLayout_ = Find<CJOVTabLayout>(L"ContentLayout");
-    lblUserAccount_ = Find(L"lblUserAccount");
-    lblUserBroadband_ = Find(L"lblUserBroadband");
-    lblUserRegion_ = Find(L"lblUserRegion");
-    lblUserIP_ = Find(L"lblUserIP");
-    lblLanType_ = Find(L"lblLanType");
-    lblSpeedTestingText_ = Find(L"lblSpeedTestingText");
-    lblSpeedTestingTitle_ = Find(L"lblSpeedTestingTitle");
-    progressSpeedTesting_ = Find(L"progressSpeedTesting");
-    lblTestResultTitle_ = Find(L"lblTestResultTitle");
-    progressTestResult_ = Find(L"progressTestResult");
-    ctrlResultRef_ = Find<CJOVLabel>(L"ctrlResultRef");
-    lblSpeedTestResultConclusion_ = Find(L"lblSpeedTestResultConclusion");
-    lblSpeedTableText_ = Find(L"lblSpeedTableText");
-    lblBusyText_ = Find(L"lblBusyText");
-    progressBusy_ = Find(L"progressBusy");
+    onlineDeviceList_ = FindBuilt<CJOVStackLayout>(L"onlineDeviceList");
+    programList_ = FindBuilt<CJOVStackLayout>(L"programList");
+    btnLanStartSpeedTest_ = FindBuilt(L"btnLanStartSpeedTest");
+    btnDslStartSpeedTest_ = FindBuilt(L"btnDslStartSpeedTest");
+    browserNorvixLicense_ = FindBuilt(L"browserNorvixLicense");
+    lblSpeedCountLAN_ = FindBuilt(L"lblSpeedCountLAN");
+    lblDeviceTooltip_ = FindBuilt(L"lblDeviceTooltip");
+    lblLanProgramTooltip_ = FindBuilt(L"lblLanProgramTooltip");
+    btnDeviceList_ = FindBuilt(L"btnDeviceList");
+    btnLanProgramList_ = FindBuilt(L"btnLanProgramList");
+    lblSpeedCountDSL_ = FindBuilt(L"lblSpeedCountDSL");
+    lblDslProgramTooltip_ = FindBuilt(L"lblDslProgramTooltip");
+    btnDslProgramList_ = FindBuilt(L"btnDslProgramList");
+    lblDeviceCount_ = FindBuilt(L"lblDeviceCount");
+    closebtn_ = FindBuilt(L"closebtn");
+    minbtn_ = FindBuilt(L"minbtn");
+    contentLayout_ = FindBuilt<CJOVTabLayout>(L"ContentLayout");
+    lblUserAccount_ = FindBuilt(L"lblUserAccount");
+    lblUserBroadband_ = FindBuilt(L"lblUserBroadband");
+    lblUserRegion_ = FindBuilt(L"lblUserRegion");
+    lblUserIP_ = FindBuilt(L"lblUserIP");
+    lblLanType_ = FindBuilt(L"lblLanType");
+    lblSpeedTestingText_ = FindBuilt(L"lblSpeedTestingText");
+    lblSpeedTestingTitle_ = FindBuilt(L"lblSpeedTestingTitle");
+    progressSpeedTesting_ = FindBuilt(L"progressSpeedTesting");
+    lblTestResultTitle_ = FindBuilt(L"lblTestResultTitle");
+    progressTestResult_ = FindBuilt(L"progressTestResult");
+    ctrlResultRef_ = FindBuilt<CJOVLabel>(L"ctrlResultRef");
+    lblSpeedTestResultConclusion_ = FindBuilt(L"lblSpeedTestResultConclusion");
+    lblSpeedTableText_ = FindBuilt(L"lblSpeedTableText");
+    lblBusyText_ = FindBuilt(L"lblBusyText");
+    progressBusy_ = FindBuilt(L"progressBusy");
 }
 
 void CMainWnd::NavigateLicense() {
@@ -349,6 +395,7 @@ void CMainWnd::ShowUserInfo() {
     if (!auth) {
         return;
     }
+    EnsurePage(tester::kPageUserInfo);
     bool connected = false;
     const bool lan = IsLanConnection(connected);
     const std::pair<CJOVWnd*, std::wstring> values[] = {
@@ -391,7 +438,7 @@ void CMainWnd::SubmitTypedAccount() {
 
 void CMainWnd::SpeedPrepare() {
     for (const wchar_t* name : {L"optLanAgreeLicense", L"optDialAgreeLicense"}) {
-        if (auto* option = Find<CJOVOption>(name)) {
+        if (auto* option = FindBuilt<CJOVOption>(name)) {
             option->SetCheck(false);
         }
     }
@@ -420,10 +467,11 @@ void CMainWnd::StartSpeedTest() {
 }
 
 void CMainWnd::EnableTickedStartButtons() {
-    if (auto* option = Find<CJOVOption>(L"optLanAgreeLicense"); option && option->GetCheck()) {
+    if (auto* option = FindBuilt<CJOVOption>(L"optLanAgreeLicense"); option && option->GetCheck()) {
         skinui::SetEnabled(btnLanStartSpeedTest_, true);
     }
-    if (auto* option = Find<CJOVOption>(L"optDialAgreeLicense"); option && option->GetCheck()) {
+    if (auto* option = FindBuilt<CJOVOption>(L"optDialAgreeLicense");
+        option && option->GetCheck()) {
         skinui::SetEnabled(btnDslStartSpeedTest_, true);
     }
 }
@@ -438,7 +486,7 @@ void CMainWnd::RefreshDeviceList() {
         deviceRefresh_.Cancel();
         return;
     }
-    const std::vector<envrules::LanDevice> devices = scan->GetDevices();
+    std::vector<envrules::LanDevice> devices = scan->GetDevices();
     const std::wstring& local = scan->GetLocalAddress();
     std::vector<std::wstring> rows;
     for (const envrules::LanDevice& d : devices) {
@@ -447,15 +495,29 @@ void CMainWnd::RefreshDeviceList() {
     if (!deviceRefresh_.Refresh(rows)) {
         return;
     }
-    const std::size_t count = devices.size();
+    devicesKnown_ = true;
+    devices_ = std::move(devices);
+    localAddress_ = local;
+    ShowDeviceCount();
+    FillDeviceList();
+}
+
+void CMainWnd::ShowDeviceCount() {
+    if (!devicesKnown_) {
+        return;
+    }
+    const std::size_t count = devices_.size();
     SetText(lblDeviceCount_, tester::DeviceCountText(count));
     SetText(lblDeviceTooltip_, tester::DeviceTooltipText(count));
     skinui::SetEnabled(btnDeviceList_, count > 0);
-    if (!onlineDeviceList_) {
+}
+
+void CMainWnd::FillDeviceList() {
+    if (!devicesKnown_ || !onlineDeviceList_) {
         return;
     }
     onlineDeviceList_->RemoveAll();
-    for (const envrules::LanDevice& d : devices) {
+    for (const envrules::LanDevice& d : devices_) {
         CJOVWnd* item = skinui::BuildFromFile(onlineDeviceList_, L"NetworkListItem.xml");
         if (!item) {
             break;
@@ -464,7 +526,7 @@ void CMainWnd::RefreshDeviceList() {
         SetText(skinui::FindControl(item, L"lblMAC"), d.mac);
         SetText(skinui::FindControl(item, L"lblAddress"), d.ip);
         SetText(skinui::FindControl(item, L"lblDeviceName"),
-                tester::DeviceDisplayName(d.name, d.ip, local));
+                tester::DeviceDisplayName(d.name, d.ip, localAddress_));
         onlineDeviceList_->Add(item);
     }
 }
@@ -475,42 +537,50 @@ void CMainWnd::RefreshProgramList() {
         programRefresh_.Cancel();
         return;
     }
-    const std::vector<NetworkProgram> list = programs->GetPrograms();
-    std::vector<const NetworkProgram*> listed;
+    std::vector<NetworkProgram> listed;
     std::vector<std::wstring> rows;
-    for (const NetworkProgram& p : list) {
+    for (NetworkProgram& p : programs->GetPrograms()) {
         if (tester::IsListedProgram(p.name)) {
-            listed.push_back(&p);
             rows.push_back(p.name);
+            listed.push_back(std::move(p));
         }
     }
     if (!programRefresh_.Refresh(rows)) {
         return;
     }
-    programCount_ = 0;
-    if (programList_) {
-        programList_->RemoveAll();
+    programsKnown_ = true;
+    programs_ = std::move(listed);
+    FillProgramList();
+    ShowProgramCount();
+}
+
+void CMainWnd::FillProgramList() {
+    if (!programsKnown_ || !programList_) {
+        return;
     }
-    for (const NetworkProgram* p : listed) {
-        ++programCount_;
-        if (!programList_) {
-            continue;
-        }
+    programList_->RemoveAll();
+    for (const NetworkProgram& p : programs_) {
         CJOVWnd* item = skinui::BuildFromFile(programList_, L"ProgramListItem.xml");
         if (!item) {
             break;
         }
         skinui::SetFixedHeight(item, 30);
-        SetText(skinui::FindControl(item, L"lblProcessName"), p->name);
-        const std::wstring description = GetProcessDescription(p->processId);
+        SetText(skinui::FindControl(item, L"lblProcessName"), p.name);
+        const std::wstring description = GetProcessDescription(p.processId);
         SetText(skinui::FindControl(item, L"lblProcessDescription"), description);
         skinui::SetToolTip(skinui::FindControl(item, L"lblProcessDescription"), description);
         if (CJOVWnd* close = skinui::FindControl(item, L"btnCloseProgram")) {
-            close->SetUserData(p->name);
+            close->SetUserData(p.name);
         }
         programList_->Add(item);
     }
-    const auto count = static_cast<std::size_t>(programCount_);
+}
+
+void CMainWnd::ShowProgramCount() {
+    if (!programsKnown_) {
+        return;
+    }
+    const std::size_t count = programs_.size();
     const std::wstring text = tester::ProgramCountText(count);
     const std::wstring tip = tester::ProgramTooltipText(count);
     SetText(lblSpeedCountLAN_, text);
@@ -594,8 +664,8 @@ void CMainWnd::OnModuleEvent(IModule* module, LPARAM extra) {
     const int id = module->GetModuleId();
     if (code == RESULT_NONE || code == RESULT_OTHER) {
         ShowPage(tester::kPageNetworkError);
-        skinui::SetEnabled(Find(L"btnInputAccount"), true);
-        skinui::SetEnabled(Find(L"btnHttpTestSpeed"), true);
+        skinui::SetEnabled(FindBuilt(L"btnInputAccount"), true);
+        skinui::SetEnabled(FindBuilt(L"btnHttpTestSpeed"), true);
         EnableTickedStartButtons();
         return;
     }
@@ -629,7 +699,7 @@ void CMainWnd::OnModuleEvent(IModule* module, LPARAM extra) {
             break;
         }
         case MODULE_AUTHENTICATION:
-            skinui::SetEnabled(Find(L"btnInputAccount"), true);
+            skinui::SetEnabled(FindBuilt(L"btnInputAccount"), true);
             if (code == RESULT_OK) {
                 ShowUserInfo();
             } else {
@@ -669,8 +739,8 @@ void CMainWnd::OnModuleEvent(IModule* module, LPARAM extra) {
             ShowWebsiteList();
             break;
         case MODULE_SAVE_HTTP_RESULT:
-            skinui::SetEnabled(Find(L"btnHttpTestReturn"), true);
-            skinui::SetEnabled(Find(L"btnHttpTestSpeed"), true);
+            skinui::SetEnabled(FindBuilt(L"btnHttpTestReturn"), true);
+            skinui::SetEnabled(FindBuilt(L"btnHttpTestSpeed"), true);
             break;
         case MODULE_HTTP_SPEED_LEVEL:
             ShowWebsiteTimingPage();
@@ -692,6 +762,7 @@ void CMainWnd::OnModuleEvent(IModule* module, LPARAM extra) {
 }
 
 void CMainWnd::PrepareTestingPage() {
+    EnsurePage(tester::kPageTesting);
     SetText(lblSpeedTestingText_, L"");
     SetText(lblSpeedTestingTitle_, tester::PreparingTitle());
     SetProgress(progressSpeedTesting_, 0);
@@ -720,6 +791,9 @@ void CMainWnd::ShowTestResult() {
     if (const auto forced = tester::ReadTestOverride(GetModuleDirectory() + L"test.txt")) {
         avg = *forced;
     }
+    // The reference table shows this result too.
+    EnsurePage(tester::kPageResult);
+    EnsurePage(tester::kPageSpeedTable);
     const double bandwidth = tester::BandwidthEstimate(avg);
     const tester::ReferenceScale scale = tester::MapReferenceScale(bandwidth);
     LogInfo(L"%s", tester::ReferenceScaleLogLine(scale, bandwidth).c_str());
@@ -749,6 +823,7 @@ void CMainWnd::OnBusyReply() {
         return;
     }
     busyReturnPage_ = CurrentPage();
+    EnsurePage(tester::kPageServerBusy);
     busyCountdown_.Start(nodes->GetWaitSeconds());
     if (auto* bar = dynamic_cast<CJOVProgressBar*>(progressBusy_)) {
         bar->SetRange(0, std::max(busyCountdown_.Maximum(), 1));
@@ -782,6 +857,7 @@ void CMainWnd::OnBusyTick() {
 void CMainWnd::ShowBusyWithoutCountdown() {
     ::KillTimer(hwnd_, tester::kBusyTimerId);
     busyCountdownRunning_ = false;
+    EnsurePage(tester::kPageServerBusy);
     SetText(lblBusyText_, tester::BusyLabelText(tester::BusyPhase::NoCountdown, 0));
     SetProgress(progressBusy_, 0);
     ShowPage(tester::kPageServerBusy);

@@ -11,9 +11,11 @@
 #include "JOVControlFactory.h"
 #include "JOVFrameWnd.h"
 #include "JOVLayouts.h"
+#include "modules/EnvironmentRules.h"
 #include "modules/EventResponser.h"
 #include "modules/ModServerBusy.h"
 #include "modules/ModuleManager.h"
+#include "modules/NetworkConnection.h"
 #include "ui/WindowRules.h"
 
 class CWebsiteItem;
@@ -49,11 +51,21 @@ public:
     void Notify(const std::wstring& type, CJOVWnd* sender) override;
 
 private:
+    // A control by name, its page built first when it was not yet: for what
+    // the window writes before showing that page.
     template <typename T = CJOVWnd>
     T* Find(const wchar_t* name) const {
         return dynamic_cast<T*>(skinui::FindControl(this, name));
     }
+    // A control by name among the pages built so far.
+    template <typename T = CJOVWnd>
+    T* FindBuilt(const wchar_t* name) const {
+        return dynamic_cast<T*>(skinui::FindBuiltControl(this, name));
+    }
     void LookUpControls();
+    // Brings a page just built up to the window's state.
+    void OnPageBuilt(int page);
+    void EnsurePage(int page);
     void ShowPage(int page);
     int CurrentPage() const;
     void SetText(CJOVWnd* control, const std::wstring& text);
@@ -75,6 +87,11 @@ private:
     void ShowNetworkError();
     void RefreshDeviceList();
     void RefreshProgramList();
+    // Write the last refreshed lists into the controls built so far.
+    void ShowDeviceCount();
+    void FillDeviceList();
+    void ShowProgramCount();
+    void FillProgramList();
     void SubmitTypedAccount();
     void AddCustomWebsite();
     void ShowWebsiteList();
@@ -88,7 +105,12 @@ private:
     void NavigateLicense();
 
     // Fields of the flow.
-    int programCount_ = 0;
+    // The lists as last refreshed (filled into their pages when built).
+    bool devicesKnown_ = false;
+    std::vector<envrules::LanDevice> devices_;
+    std::wstring localAddress_;
+    bool programsKnown_ = false;
+    std::vector<NetworkProgram> programs_;
     // Declared before the controls' owner goes: the base class deletes the
     // windows after this object's members, so the manager (which stops every
     // module and request) is destroyed first, with the window still whole.

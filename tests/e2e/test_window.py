@@ -120,6 +120,39 @@ class WindowTest(unittest.TestCase):
         # As delivered the log threshold is off: the file exists and is empty.
         self.assertEqual(t.install.path("Log").read_bytes(), b"")
 
+    def test_pointer_shows_tooltips_and_only_the_header_moves_the_window(self):
+        t = Tester(self, "pointer")
+        self.assertTrue(t.visible("btnSpeedPrepare"), "user page not shown")
+        # Real pointer input: resting on a user value shows it whole in a tooltip.
+        code, out = t.run("hover", "--name", "lblUserAccount", "--visible", timeout_ms=2000)
+        self.assertEqual(code, 0, out)
+        code, out = t.run("tooltip", timeout_ms=10000)
+        self.assertEqual((code, out.strip()), (0, ACCOUNT))
+
+        def origin():
+            _, out = t.run("state")
+            rect = json.loads(out)["rect"]
+            return rect["left"], rect["top"]
+
+        # Pressed and dragged: only a press on the header (not on a header
+        # button, the page or a page's button) moves the window.
+        cases = [("header", ["--at", "300,60"], True),
+                 ("close button", ["--name", "btnClose", "--visible"], False),
+                 ("page", ["--at", "300,250"], False),
+                 ("page button", ["--name", "btnSpeedPrepare", "--visible"], False)]
+        for label, where, moves in cases:
+            with self.subTest(label):
+                before = origin()
+                code, out = t.run("drag", *where, "--by", "-60,-40", timeout_ms=2000)
+                self.assertEqual(code, 0, out)
+                expected = (before[0] - 60, before[1] - 40) if moves else before
+                h.wait_until(lambda: origin() == expected, 3)
+                self.assertEqual(origin(), expected)
+        # The button was pressed and released elsewhere: no click, still here.
+        self.assertTrue(t.visible("btnSpeedPrepare", timeout=1))
+        t.shot("moved")
+        self.assertEqual(t.close(), 0)
+
     def test_typed_account_is_sent_after_the_input_page(self):
         t = Tester(self, "typed", {"getUserAuthMode": {"userAuthMode": "broadbandACCOUNT"}},
                    ini_debug="INFO")
@@ -340,9 +373,12 @@ class WindowTest(unittest.TestCase):
     def test_website_pages_add_refuse_delete_and_time(self):
         sites = [{"id": "1", "name": "新闻", "url": "{nodes}/site/news"},
                  {"id": "2", "name": "慢站", "url": "{nodes}/site/slow?delay_ms=600"}]
-        t = Tester(self, "websites", {"getDefaultWebsites": {"websites": sites}})
-        self.assertTrue(t.visible("btnSpeedPrepare"))
-        # The delivered skin hides btnHttpTest; the page flow still answers it.
+        t = Tester(self, "websites", {"getDefaultWebsites": {"websites": sites},
+                                      "getTestSpeedNode": {"testSpeedTimes": "3"}})
+        self.agree_and_start(t)
+        self.assertTrue(t.visible("btnRetrySpeed", 90), "result page not shown")
+        # The delivered skin hides the result page's btnHttpTest; the page
+        # flow still answers it.
         code, out = t.run("click", "--name", "btnHttpTest", timeout_ms=5000)
         self.assertEqual(code, 0, out)
         self.assertTrue(t.visible("edtWebsite"), "website page not shown")
@@ -374,6 +410,22 @@ class WindowTest(unittest.TestCase):
         t.shot("added")
         deletes = [r for r in self.rows(t) if r["name"] == "btnDelWebsite"]
         self.assertEqual(len(deletes), 4)
+        # The real pointer over an added site shows its delete button, over a
+        # default site shows none; leaving an item hides its button again.
+        def delete_shown():
+            return [r["visible"] for r in self.rows(t) if r["name"] == "btnDelWebsite"]
+        self.assertEqual(delete_shown(), [False] * 4)
+        for item, shown in [(2, [False, False, True, False]), (0, [False] * 4),
+                            (3, [False, False, False, True])]:
+            code, out = t.driver.run("hover", "--hwnd", deletes[item]["parent"], "--name",
+                                     "lbWebsiteUrl", "--timeout", 2000)
+            self.assertEqual(code, 0, out)
+            h.wait_until(lambda: delete_shown() == shown, 5)
+            self.assertEqual(delete_shown(), shown, f"pointer over item {item}")
+        t.shot("hovered")
+        t.run("hover", "--name", "edtWebsite", "--visible")
+        h.wait_until(lambda: delete_shown() == [False] * 4, 5)
+        self.assertEqual(delete_shown(), [False] * 4)
         code, out = t.driver.run("click", "--hwnd", deletes[2]["parent"], "--name",
                                  "btnDelWebsite")
         self.assertEqual(code, 0, out)

@@ -1,11 +1,14 @@
 // The layout containers under Wine: a skin whose files lie at the root of
-// its archive, pages from other skin files in a tab layout, a list built from
+// its archive, pages from other skin files in a tab layout (each built when
+// first shown or looked up), a list built from
 // an item file (add, remove, remove all, item at index, stacking), options,
 // edits cut at their limit, lookup by name through child layouts, tag and
 // user data.
 #include <gtest/gtest.h>
 
 #include <windows.h>
+
+#include <commctrl.h>
 
 #include <filesystem>
 #include <fstream>
@@ -120,6 +123,56 @@ TEST_F(LayoutWindow, PagesFromOtherFilesShowOneAtATime) {
     EXPECT_EQ(Find(L"nothing"), nullptr);
 }
 
+BOOL CALLBACK CountWindow(HWND, LPARAM count) {
+    ++*reinterpret_cast<int*>(count);
+    return TRUE;
+}
+
+int DescendantWindows(HWND wnd) {
+    int n = 0;
+    ::EnumChildWindows(wnd, CountWindow, reinterpret_cast<LPARAM>(&n));
+    return n;
+}
+
+TEST_F(LayoutWindow, PagesAreBuiltWhenFirstShownOrLookedUp) {
+    auto* pages = dynamic_cast<CJOVTabLayout*>(skinui::FindBuiltControl(&frame_, L"Pages"));
+    ASSERT_NE(pages, nullptr);
+    std::vector<int> built;
+    pages->SetBuiltHandler([&](int index, CJOVWnd* page) {
+        built.push_back(index);
+        EXPECT_EQ(page->GetParentWnd(), pages);
+    });
+    // At start: the tab layout, its first page and that page's three controls.
+    EXPECT_EQ(DescendantWindows(frame_.GetHWND()), 5);
+    EXPECT_TRUE(pages->IsItemBuilt(0));
+    EXPECT_FALSE(pages->IsItemBuilt(1));
+    EXPECT_EQ(skinui::FindBuiltControl(&frame_, L"rows"), nullptr);
+
+    // A lookup builds the one page whose file names the control, hidden,
+    // and the shown page stays.
+    CJOVWnd* rows = Find(L"rows");
+    ASSERT_NE(rows, nullptr);
+    EXPECT_EQ(built, std::vector<int>{1});
+    EXPECT_EQ(rows->GetParentWnd(), pages->GetItemAt(1));
+    EXPECT_FALSE(::IsWindowVisible(rows->GetHWND()));
+    EXPECT_EQ(pages->GetCurSel(), 0);
+    EXPECT_TRUE(::IsWindowVisible(Find(L"optAgree")->GetHWND()));
+    EXPECT_EQ(Find(L"rows"), rows);
+    EXPECT_EQ(Find(L"nothing"), nullptr);
+    EXPECT_FALSE(pages->IsItemBuilt(2));
+
+    // Showing a page builds it once; its windows stay when another is shown.
+    const int before = DescendantWindows(frame_.GetHWND());
+    EXPECT_TRUE(pages->SelectItem(2));
+    EXPECT_TRUE(pages->SelectItem(0));
+    EXPECT_TRUE(pages->SelectItem(2));
+    EXPECT_EQ(built, (std::vector<int>{1, 2}));
+    EXPECT_EQ(DescendantWindows(frame_.GetHWND()), before + 1);  // a missing file's empty page
+    EXPECT_TRUE(::IsWindowVisible(pages->GetItemAt(2)->GetHWND()));
+    EXPECT_FALSE(::IsWindowVisible(Find(L"optAgree")->GetHWND()));
+    EXPECT_EQ(pages->GetItemAt(3), nullptr);
+}
+
 TEST_F(LayoutWindow, OptionToggles_AnswersGetCheck_AndReachesTheTopWindow) {
     auto* option = dynamic_cast<CJOVOption*>(Find(L"optAgree"));
     ASSERT_NE(option, nullptr);
@@ -229,6 +282,47 @@ TEST_F(LayoutWindow, LabelLookAndToolTipsChangeAtRunTime) {
     EXPECT_FALSE(skinui::IsVisible(label));
     skinui::SetEnabled(label, false);
     EXPECT_FALSE(skinui::IsEnabled(label));
+}
+
+TEST_F(LayoutWindow, LabelToolTipIsItsPlaceInTheParentThatSeesThePointer) {
+    // A label lets the pointer through to its page: the tooltip must watch
+    // the page, over the label's rectangle, wherever the label goes.
+    CJOVWnd* label = Find(L"lblNote");
+    CJOVWnd* option = Find(L"optAgree");
+    ASSERT_NE(label, nullptr);
+    ASSERT_NE(option, nullptr);
+    skinui::SetToolTip(label, L"note");
+    skinui::SetToolTip(label, L"note again");
+    skinui::SetToolTip(option, L"agree");
+    const auto tip = static_cast<HWND>(::GetPropW(frame_.GetHWND(), L"NorvixToolTip"));
+    ASSERT_NE(tip, nullptr);
+    auto tools = [tip] {
+        std::vector<TOOLINFOW> out;
+        const auto count = static_cast<int>(::SendMessageW(tip, TTM_GETTOOLCOUNT, 0, 0));
+        for (int i = 0; i < count; ++i) {
+            TOOLINFOW info{};
+            info.cbSize = sizeof(info);
+            ::SendMessageW(tip, TTM_ENUMTOOLSW, static_cast<WPARAM>(i),
+                           reinterpret_cast<LPARAM>(&info));
+            out.push_back(info);
+        }
+        return out;
+    };
+    auto rectOf = [](const TOOLINFOW& info) {
+        return std::vector<LONG>{info.rect.left, info.rect.top, info.rect.right, info.rect.bottom};
+    };
+    auto list = tools();
+    ASSERT_EQ(list.size(), 2u);  // set twice, one tool
+    EXPECT_EQ(list[0].hwnd, label->GetParentWnd()->GetHWND());
+    EXPECT_EQ(list[0].uFlags & TTF_IDISHWND, 0u);
+    EXPECT_EQ(rectOf(list[0]), (std::vector<LONG>{10, 70, 110, 90}));
+    // A control that takes the pointer itself is its own tool.
+    EXPECT_EQ(list[1].uId, reinterpret_cast<UINT_PTR>(option->GetHWND()));
+    EXPECT_NE(list[1].uFlags & TTF_IDISHWND, 0u);
+
+    ::SetWindowPos(label->GetHWND(), nullptr, 30, 40, 100, 20, SWP_NOZORDER | SWP_NOACTIVATE);
+    EXPECT_EQ(rectOf(tools()[0]), (std::vector<LONG>{30, 40, 130, 60}));
+    EXPECT_EQ(skinui::GetToolTip(label), L"note again");
 }
 
 }  // namespace

@@ -104,9 +104,6 @@ void Driver::Execute() {
         case Command::Click:
             Click();
             break;
-        case Command::Hover:
-            Hover();
-            break;
         case Command::Type:
             Type();
             break;
@@ -147,6 +144,15 @@ void Driver::Execute() {
             break;
         case Command::Checked:
             Checked();
+            break;
+        case Command::Hover:
+            Hover();
+            break;
+        case Command::Drag:
+            Drag();
+            break;
+        case Command::Tooltip:
+            Tooltip();
             break;
     }
 }
@@ -241,22 +247,6 @@ void Driver::Click() {
         throw Failure{L"could not post mouse messages to " + HexText(target.hwnd)};
     }
     PrintHandle(target.hwnd);
-}
-
-void Driver::Hover() {
-    const HitTarget hit = RequireHitTarget(RequireWindow());
-    const HWND target = hit.hwnd;
-    const POINT point = hit.point;
-    const LPARAM where = PointParam(point);
-    // Hover and leave tracking compare with the real pointer, so it is moved
-    // there first.
-    POINT screen = point;
-    ::ClientToScreen(target, &screen);
-    if (!::SetCursorPos(screen.x, screen.y) ||
-        !::PostMessageW(target, WM_MOUSEMOVE, 0, where)) {
-        throw Failure{L"could not move the pointer to " + HexText(target)};
-    }
-    PrintHandle(target);
 }
 
 void Driver::Type() {
@@ -494,6 +484,97 @@ std::wstring Driver::WindowDescription() const {
         return L"window " + std::wstring(hex.begin(), hex.end());
     }
     return L"window titled " + Quoted(*options_.title);
+}
+
+}  // namespace uidriver
+
+namespace uidriver {
+
+namespace {
+
+// One real pointer event at a screen point (SendInput's absolute units span
+// the primary screen), so the system tracks hover, tooltips and drags as it
+// does for a user's mouse.
+void SendPointer(POINT screen, DWORD buttons) {
+    const int width = std::max(::GetSystemMetrics(SM_CXSCREEN), 2);
+    const int height = std::max(::GetSystemMetrics(SM_CYSCREEN), 2);
+    INPUT input{};
+    input.type = INPUT_MOUSE;
+    input.mi.dx = ::MulDiv(screen.x, 65535, width - 1);
+    input.mi.dy = ::MulDiv(screen.y, 65535, height - 1);
+    input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | buttons;
+    if (::SendInput(1, &input, sizeof(input)) != 1) {
+        throw Failure{L"SendInput failed (" + std::to_wstring(::GetLastError()) + L")"};
+    }
+    // Lets the receiving thread take each event before the next one.
+    ::Sleep(40);
+}
+
+struct TooltipSearch {
+    DWORD pid;
+    HWND found;
+};
+
+BOOL CALLBACK MatchTooltip(HWND hwnd, LPARAM param) {
+    auto* search = reinterpret_cast<TooltipSearch*>(param);
+    DWORD pid = 0;
+    ::GetWindowThreadProcessId(hwnd, &pid);
+    if (pid == search->pid && ::IsWindowVisible(hwnd) &&
+        ClassNameOf(hwnd) == std::wstring(TOOLTIPS_CLASSW)) {
+        search->found = hwnd;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+}  // namespace
+
+POINT Driver::PointerPoint(HWND top, HWND& target) {
+    const HitTarget hit = RequireHitTarget(top);
+    target = hit.hwnd;
+    POINT point = hit.point;
+    ::ClientToScreen(hit.hwnd, &point);
+    return point;
+}
+
+void Driver::Hover() {
+    HWND target = nullptr;
+    const POINT point = PointerPoint(RequireWindow(), target);
+    SendPointer(point, 0);
+    PrintHandle(target);
+}
+
+void Driver::Drag() {
+    HWND target = nullptr;
+    const POINT from = PointerPoint(RequireWindow(), target);
+    SendPointer(from, 0);
+    SendPointer(from, MOUSEEVENTF_LEFTDOWN);
+    constexpr int kSteps = 5;
+    POINT at = from;
+    for (int i = 1; i <= kSteps; ++i) {
+        at = POINT{from.x + options_.dx * i / kSteps, from.y + options_.dy * i / kSteps};
+        SendPointer(at, 0);
+    }
+    SendPointer(at, MOUSEEVENTF_LEFTUP);
+    PrintHandle(target);
+}
+
+void Driver::Tooltip() {
+    DWORD pid = 0;
+    ::GetWindowThreadProcessId(RequireWindow(), &pid);
+    const auto tip = PollUntil(deadline_, [&]() -> std::optional<HWND> {
+        TooltipSearch search{pid, nullptr};
+        ::EnumWindows(MatchTooltip, reinterpret_cast<LPARAM>(&search));
+        return search.found ? std::optional<HWND>(search.found) : std::nullopt;
+    });
+    if (!tip) {
+        throw Failure{L"no tooltip shown by the process of " + WindowDescription()};
+    }
+    const auto text = QueryText(*tip, AnswerTimeoutMs());
+    if (!text) {
+        throw Failure{HexText(*tip) + L" did not answer WM_GETTEXT"};
+    }
+    PrintLine(*text);
 }
 
 }  // namespace uidriver

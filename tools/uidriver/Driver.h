@@ -27,7 +27,6 @@ private:
     void State();
     void List();
     void Click();
-    void Hover();
     void Type();
     void Text();
     void WaitText();
@@ -39,6 +38,12 @@ private:
     void Key();
     void Progress();
     void Checked();
+    void Hover();
+    void Drag();
+    void Tooltip();
+    // The screen point a pointer command acts at: the --at point of the
+    // window's client area, else the selected child's centre.
+    POINT PointerPoint(HWND top, HWND& target);
 
     // Wait for the top-level window, or throw Failure.
     HWND RequireWindow();

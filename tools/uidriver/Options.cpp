@@ -23,6 +23,7 @@ enum OptionFlag : unsigned {
     kVk = 1u << 12,
     kAlt = 1u << 13,
     kVisible = 1u << 14,
+    kBy = 1u << 15,
 };
 
 constexpr unsigned kWindowOptions = kTitle | kHwnd | kTimeout;
@@ -34,7 +35,7 @@ struct OptionInfo {
     bool takesValue;
 };
 
-constexpr std::array<OptionInfo, 15> kKnownOptions{{
+constexpr std::array<OptionInfo, 16> kKnownOptions{{
     {L"--title", kTitle, true},
     {L"--hwnd", kHwnd, true},
     {L"--timeout", kTimeout, true},
@@ -50,6 +51,7 @@ constexpr std::array<OptionInfo, 15> kKnownOptions{{
     {L"--vk", kVk, true},
     {L"--alt", kAlt, false},
     {L"--visible", kVisible, false},
+    {L"--by", kBy, true},
 }};
 
 struct CommandInfo {
@@ -60,12 +62,11 @@ struct CommandInfo {
     bool needsChild;    // one child selector is required
 };
 
-constexpr std::array<CommandInfo, 17> kKnownCommands{{
+constexpr std::array<CommandInfo, 19> kKnownCommands{{
     {L"find", Command::Find, 0, 0, false},
     {L"state", Command::State, 0, 0, false},
     {L"list", Command::List, 0, 0, false},
     {L"click", Command::Click, kChildOptions | kAt | kDouble, 0, true},
-    {L"hover", Command::Hover, kChildOptions | kAt, 0, true},
     {L"type", Command::Type, kChildOptions | kValue | kChars, kValue, false},
     {L"text", Command::Text, kChildOptions, 0, false},
     // Here --text is the text waited for, not a child selector.
@@ -81,6 +82,11 @@ constexpr std::array<CommandInfo, 17> kKnownCommands{{
     {L"key", Command::Key, kChildOptions | kVk | kAlt, kVk, false},
     {L"progress", Command::Progress, kChildOptions, 0, true},
     {L"checked", Command::Checked, kChildOptions, 0, true},
+    // Real pointer input (SendInput), for what posted messages cannot show:
+    // hover tracking, tooltips, the system's window move.
+    {L"hover", Command::Hover, kChildOptions | kAt, 0, true},
+    {L"drag", Command::Drag, kChildOptions | kAt | kBy, kBy, true},
+    {L"tooltip", Command::Tooltip, 0, 0, false},
 }};
 
 struct UsageError {
@@ -248,6 +254,21 @@ private:
                 options_.child.y = *y;
                 break;
             }
+            case kBy: {
+                const auto comma = value.find(L',');
+                const auto x = comma == std::wstring::npos
+                                   ? std::nullopt
+                                   : ParseInt(std::wstring_view(value).substr(0, comma));
+                const auto y = comma == std::wstring::npos
+                                   ? std::nullopt
+                                   : ParseInt(std::wstring_view(value).substr(comma + 1));
+                if (!x || !y) {
+                    throw UsageError{L"--by needs a distance DX,DY, not " + Quoted(value)};
+                }
+                options_.dx = *x;
+                options_.dy = *y;
+                break;
+            }
             case kDouble:
                 options_.doubleClick = true;
                 break;
@@ -348,7 +369,7 @@ CHILD (where shown): the first visible descendant, in enumeration order,
   --visible         with --name, --text or --class: visible windows only (a
                     window is visible when it and all its parents are shown),
                     waiting until one is
-  --at X,Y          click and hover: the deepest visible child at this point, given
+  --at X,Y          click, hover, drag: the deepest visible child at this point, given
                     in the top-level window's client coordinates
 
 COMMANDS:
@@ -356,8 +377,6 @@ COMMANDS:
   state                         print a JSON object describing the window
   list                          print one JSON object per descendant window
   click CHILD [--double]        post mouse move, button down and up to the child
-  hover CHILD                   put the mouse pointer on the child's centre (or the --at point) and post
-                                a mouse move there (hover tracking sees the pointer)
   type [CHILD] --value TEXT [--chars]
                                 set the text with WM_SETTEXT, or with --chars
                                 post one WM_CHAR per UTF-16 unit
@@ -375,6 +394,12 @@ COMMANDS:
   checked CHILD                 print {"hwnd","check","checked"} of a check box or
                                 option: BM_GETCHECK's 0 unchecked, 1 checked,
                                 2 indeterminate
+  hover CHILD                   move the real pointer (SendInput) to the child's
+                                centre or to the --at point; prints the child
+  drag CHILD --by DX,DY         real pointer: press at the child's centre or the
+                                --at point, move by DX,DY, release
+  tooltip                       print the text of the window's process's shown
+                                tooltip, waiting until one is shown
 
 Exit status: 0 done, 1 not found / timed out / failed, 2 usage error.
 )";

@@ -28,6 +28,8 @@ enum class Command {
     Progress,
     Checked,
     Hover,
+    Drag,
+    Tooltip,
 };
 
 // How a command picks a descendant of the top-level window.
@@ -67,6 +69,7 @@ struct Options {
     std::wstring outPath;       // screenshot --out
     std::uint32_t vk = 0;       // key --vk
     bool alt = false;           // key --alt
+    int dx = 0, dy = 0;         // drag --by
 };
 
 struct ParseResult {

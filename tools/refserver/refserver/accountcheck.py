@@ -7,10 +7,9 @@ line the request comes from.
 It answers from the scenario (section "accountcheck"); see the README.
 """
 
-import threading
 from xml.sax.saxutils import escape
 
-from .server import Response, Service
+from .scripted import ScriptedReplyService
 
 PREFIX = "/accountcheck/"
 
@@ -41,39 +40,13 @@ def reply_body(reply):
             f"<lan>{escape(str(reply['lan']))}</lan></root>")
 
 
-class AccountCheckService(Service):
+class AccountCheckService(ScriptedReplyService):
     """Scenario keys under "accountcheck": the default reply's fields
     (status, lan, http_status, delay_ms, encoding, malformed, drop, body),
-    and "replies", a list of per-request replies (each a dict of the same
-    fields over the defaults), used in order, the last one repeated."""
+    and "replies", per-request replies used in order, the last one repeated."""
     name = "accountcheck"
     prefix = PREFIX
+    defaults = DEFAULT_REPLY
 
-    def __init__(self, scenario=None):
-        super().__init__(scenario)
-        self._lock = threading.Lock()
-        self._count = 0
-
-    def next_reply(self):
-        base = dict(DEFAULT_REPLY)
-        base.update({k: v for k, v in self.scenario.get_path("accountcheck", default={}).items()
-                     if k in DEFAULT_REPLY})
-        replies = self.scenario.get_path("accountcheck", "replies", default=[])
-        with self._lock:
-            index = self._count
-            self._count += 1
-        if replies:
-            base.update(replies[min(index, len(replies) - 1)])
-        return base
-
-    def handle(self, request):
-        if not request.path.startswith(PREFIX):
-            return None
-        reply = self.next_reply()
-        if reply["drop"]:
-            return Response(drop=True, delay_ms=int(reply["delay_ms"]))
-        encoding = reply["encoding"]
-        body = reply_body(reply).encode(encoding, "replace")
-        headers = [("Content-Type", f"text/xml; charset={encoding}")]
-        return Response(int(reply["http_status"]), headers, body,
-                        delay_ms=int(reply["delay_ms"]))
+    def reply_body(self, reply):
+        return reply_body(reply)

@@ -10,10 +10,9 @@ respContent holds the BSSUserInfo document escaped as text. It answers from
 the scenario (section "lineexpiry"); see the README.
 """
 
-import threading
 from xml.sax.saxutils import escape
 
-from .server import Response, Service
+from .scripted import ScriptedReplyService
 
 PREFIX = "/lanexpire/"
 
@@ -54,39 +53,14 @@ def reply_body(reply):
             f"<respContent>{content}</respContent></ResponseMsg>")
 
 
-class LineExpiryService(Service):
+class LineExpiryService(ScriptedReplyService):
     """Scenario keys under "lineexpiry": the default reply's fields
     (respCode, productType, payType, toEndDays, escape, http_status,
-    delay_ms, malformed, drop, body), and "replies", a list of per-request
-    replies (each a dict of the same fields over the defaults), used in
-    order, the last one repeated."""
+    delay_ms, malformed, drop, body),
+    and "replies", per-request replies used in order, the last one repeated."""
     name = "lineexpiry"
     prefix = PREFIX
+    defaults = DEFAULT_REPLY
 
-    def __init__(self, scenario=None):
-        super().__init__(scenario)
-        self._lock = threading.Lock()
-        self._count = 0
-
-    def next_reply(self):
-        base = dict(DEFAULT_REPLY)
-        base.update({k: v for k, v in self.scenario.get_path("lineexpiry", default={}).items()
-                     if k in DEFAULT_REPLY})
-        replies = self.scenario.get_path("lineexpiry", "replies", default=[])
-        with self._lock:
-            index = self._count
-            self._count += 1
-        if replies:
-            base.update(replies[min(index, len(replies) - 1)])
-        return base
-
-    def handle(self, request):
-        if not request.path.startswith(PREFIX):
-            return None
-        reply = self.next_reply()
-        if reply["drop"]:
-            return Response(drop=True, delay_ms=int(reply["delay_ms"]))
-        body = reply_body(reply).encode("utf-8")
-        headers = [("Content-Type", "text/xml; charset=utf-8")]
-        return Response(int(reply["http_status"]), headers, body,
-                        delay_ms=int(reply["delay_ms"]))
+    def reply_body(self, reply):
+        return reply_body(reply)

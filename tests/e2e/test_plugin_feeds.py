@@ -20,6 +20,7 @@ TEXT = "PANE_RIGHT_TEXT"
 TOP_AD = "PANE_LEFT_TOP_AD"
 STRIP = "PANE_LEFT_BOOTOM"
 SHOW = "PANE_SHOWAD"
+ZXAREA = "PANE_FAST_ZXAREA"
 REFERER = "http://127.0.0.1/norvix"
 TEXT_SLOTS = ("t101", "t102", "t103")
 
@@ -140,6 +141,27 @@ class PluginFeedsTest(unittest.TestCase):
         # Provider "1": no advertisement request at all.
         self.assertEqual([r for r in server.records() if r["service"] in ("cnzz", "pl")], [])
         self.assertEqual(len([r for r in server.records() if r["service"] == "content"]), 1)
+
+    def test_boosted_pane_shows_movies_and_games_and_opens_their_links(self):
+        run, server, base = self.host("boosted", lambda base: {
+            "FAST_Content_Url": base + "/content/list.xml", "Fast_ADModel": "1"},
+            state={"fast_status": 2, "status": {"LASTFASTTIME": 125, "FASTTIME": 2000}})
+        movies = self.wait_below(run, ZXAREA, "MOVIE_ITEM", 2)
+        self.assertEqual([(m["text"], m["x"], m["y"]) for m in movies],
+                         [("热映大片", 90, 34), ("高清影院", 160, 34)])
+        games = self.wait_below(run, ZXAREA, "GAMEITEM", 2)
+        self.assertEqual([(g["x"], g["y"], g["w"], g["h"]) for g in games],
+                         [(1, 90, 86, 36), (1, 130, 86, 36)], "size kept from the template")
+        pictures = self.requests(server, "pictures", count=5)
+        self.assertTrue({"/pictures/png/F09020/game1", "/pictures/png/8050C0/game2"}
+                        <= {p["path"] for p in pictures})
+        h.wait_until(lambda: False, 1.5)
+        self.shot(run, "boosted_content")
+
+        self.click(movies[1])
+        self.assertEqual(self.opened(run), [base + "/pages/movie2"])
+        self.click(games[0])
+        self.assertEqual(self.opened(run, 2)[1], base + "/pages/game1")
 
     def test_json_content_follows_the_position_map(self):
         document = {"code": 200, "v": [

@@ -4,9 +4,13 @@
 // with a borderless container and a host object answering from the stand-in
 // host's state model, and the messages are pumped until no window has
 // anything left to paint (the first complete paint of the panel); then
-// "Release" is sent and the library freed. Prints one line of JSON:
+// "Release" is sent and the library freed. Beside both figures, the limit the
+// window system sets on them: as many bare child windows as the panel has
+// (one flat level, a class that paints nothing), created and painted, then
+// destroyed, in the same kind of container. Prints one line of JSON:
 //   {"runs":R,"empty_window_ms":{...},"init_to_paint_ms":{...},
-//    "release_to_unload_ms":{...},"paint_ratio":P,"paint_goal_met":B,
+//    "release_to_unload_ms":{...},"bare_children_paint_ms":{...},
+//    "bare_children_destroy_ms":{...},"paint_ratio":P,"paint_goal_met":B,
 //    "release_goal_met":B,"windows":N}
 // with min/median/max per phase; the goals: the median first paint within
 // 2 x the empty window's, the median release and unload under 50 ms.
@@ -97,7 +101,7 @@ int wmain(int argc, wchar_t** argv) {
     wc.lpszClassName = L"NorvixBenchPlain";
     ::RegisterClassExW(&wc);
 
-    Figures empty, paint, release;
+    Figures empty, paint, release, bareCreate, bareDestroy;
     int windows = 0;
     for (int run = 0; run < runs; ++run) {
         Clock::time_point t0 = Clock::now();
@@ -140,6 +144,27 @@ int wmain(int argc, wchar_t** argv) {
         release.Add(Ms(t2, Clock::now()));
         ::DestroyWindow(host);
         PumpUntilPainted();
+
+        // The limit: the same number of bare windows, created then destroyed.
+        host = Window(L"NorvixBenchPlain", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, nullptr);
+        ::ShowWindow(host, SW_SHOWNOACTIVATE);
+        container =
+            ::CreateWindowExW(0, L"NorvixBenchPlain", L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN,
+                              0, 0, 958, 446, host, nullptr, ::GetModuleHandleW(nullptr), nullptr);
+        PumpUntilPainted();
+        Clock::time_point t3 = Clock::now();
+        for (int i = 0; i < windows; ++i) {
+            ::CreateWindowExW(0, L"NorvixBenchPlain", L"", WS_CHILD | WS_VISIBLE, (i % 40) * 24,
+                              (i / 40) * 24, 22, 22, container, nullptr,
+                              ::GetModuleHandleW(nullptr), nullptr);
+        }
+        PumpUntilPainted();
+        bareCreate.Add(Ms(t3, Clock::now()));
+        Clock::time_point t4 = Clock::now();
+        ::DestroyWindow(container);
+        bareDestroy.Add(Ms(t4, Clock::now()));
+        ::DestroyWindow(host);
+        PumpUntilPainted();
     }
     double ratio = paint.Median() / std::max(empty.Median(), 0.001);
     std::printf("{\"runs\":%d,", runs);
@@ -148,6 +173,10 @@ int wmain(int argc, wchar_t** argv) {
     paint.Print("init_to_paint_ms");
     std::printf(",");
     release.Print("release_to_unload_ms");
+    std::printf(",");
+    bareCreate.Print("bare_children_paint_ms");
+    std::printf(",");
+    bareDestroy.Print("bare_children_destroy_ms");
     std::printf(
         ",\"paint_ratio\":%.2f,\"paint_goal_met\":%s,\"release_goal_met\":%s,\"windows\":%d}\n",
         ratio, ratio <= 2.0 ? "true" : "false", release.Median() < 50.0 ? "true" : "false",

@@ -7,7 +7,8 @@
 # downloads of the same endless URL for the same time. Prints a table and writes it to
 # build/bench/transport_throughput.txt.
 #
-# Environment: NORVIX_BUILD_DIR (default build/windows), NORVIX_WINEPREFIX
+# Environment: BENCH_PRESET (default windows, the 64-bit build; windows-x86
+# for the 32-bit shipping build), NORVIX_BUILD_DIR (default build/PRESET), NORVIX_WINEPREFIX
 # (see wine-env.sh), BENCH_SECONDS (default 10), BENCH_CONNECTIONS (default
 # "1 4 8"), BENCH_WININET=0 to skip the WinINet runs, BENCH_JOBS (default 2).
 #
@@ -26,7 +27,8 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 
-build_dir="${NORVIX_BUILD_DIR:-build/windows}"
+preset="${BENCH_PRESET:-windows}"
+build_dir="${NORVIX_BUILD_DIR:-build/$preset}"
 seconds="${BENCH_SECONDS:-10}"
 connections="${BENCH_CONNECTIONS:-1 4 8}"
 with_wininet="${BENCH_WININET:-1}"
@@ -47,7 +49,7 @@ cleanup() {
 trap cleanup EXIT
 norvix_wine_start
 
-cmake --preset windows -B "$build_dir" >/dev/null
+cmake --preset "$preset" -B "$build_dir" >/dev/null
 cmake --build "$build_dir" -j "${BENCH_JOBS:-2}"
 exe="$build_dir/bench/transport_throughput.exe"
 
@@ -147,6 +149,19 @@ for delay in ${BENCH_LAN_DELAYS:-500 1000 3000}; do
 done
 cat "$lan_table"
 
+# Strips debug information from Windows programs as the release does.
+strip_as_shipped() {
+  local tool
+  case "$(python3 -c 'import sys; sys.path.insert(0, "scripts"); import pe; print(pe.PeFile(sys.argv[1]).architecture)' "$1")" in
+    x86) tool=i686-w64-mingw32-objcopy ;;
+    *) tool=x86_64-w64-mingw32-objcopy ;;
+  esac
+  local file
+  for file in "$@"; do
+    "$tool" --strip-debug --strip-unneeded "$file"
+  done
+}
+
 # The tester window: window creation to the first complete paint and a page
 # change, beside an empty Win32 window's start in the same run
 # (bench/tester_window.exe with the tester's paint probe; the tester points at
@@ -158,12 +173,7 @@ if [[ "${BENCH_WINDOW:-1}" == 1 ]]; then
     "$build_dir/bench/tester_window.exe" "$window_dir/"
   # Both programs as they ship, without debug information: Wine reads a
   # program's debug sections while loading it (tens of MB for the tester).
-  case "$(python3 -c 'import sys; sys.path.insert(0, "scripts"); import pe; print(pe.PeFile(sys.argv[1]).architecture)' "$window_dir/TarvoTest.exe")" in
-    x86) strip_tool=i686-w64-mingw32-objcopy ;;
-    *) strip_tool=x86_64-w64-mingw32-objcopy ;;
-  esac
-  "$strip_tool" --strip-debug --strip-unneeded "$window_dir/TarvoTest.exe"
-  "$strip_tool" --strip-debug --strip-unneeded "$window_dir/empty_window.exe"
+  strip_as_shipped "$window_dir/TarvoTest.exe" "$window_dir/empty_window.exe"
   printf '[CLIENT_BASE]\r\nSPEEDTEST_URL=http://127.0.0.1:9/\r\n' >"$window_dir/JOVClient.ini"
   timeout 600 wine "$window_dir/tester_window.exe" \
     --tester "$(winepath -w "$window_dir/TarvoTest.exe")" \
@@ -186,8 +196,13 @@ fi
 # written to build/bench/plugin_start.txt. BENCH_PLUGIN=0 skips it.
 if [[ "${BENCH_PLUGIN:-1}" == 1 ]]; then
   plugin_table="$out_dir/plugin_start.txt"
+  plugin_dir="$out_dir/plugin_start"
+  mkdir -p "$plugin_dir"
+  cp "$build_dir/bench/plugin_start.exe" "$build_dir/bench/JOVFast.dll" \
+    "$build_dir/bench/Skin_Fast.dll" "$plugin_dir/"
+  strip_as_shipped "$plugin_dir/plugin_start.exe" "$plugin_dir/JOVFast.dll"
   echo "# $(date -u +%Y-%m-%dT%H:%M:%SZ) JOVFast.dll start and release" >"$plugin_table"
-  timeout 300 wine "$build_dir/bench/plugin_start.exe" --runs "${BENCH_PLUGIN_RUNS:-10}" \
+  timeout 300 wine "$plugin_dir/plugin_start.exe" --runs "${BENCH_PLUGIN_RUNS:-10}" \
     </dev/null 2>>"$out_dir/plugin_start.log" | tr -d '\r' | grep '^{' >>"$plugin_table" || true
   cat "$plugin_table"
 fi

@@ -5,16 +5,19 @@
 
 namespace plugin {
 
-namespace {
-
-const CJOVSkinElement* Find(const CJOVSkinElement* root, const wchar_t* name) {
+const CJOVSkinElement* AppConfigElement(const CJOVSkinElement* root, const wchar_t* name) {
     return root ? root->FindPath(std::wstring(L"ROOT/APPCONFIG/") + name) : nullptr;
 }
 
-std::wstring Value(const CJOVSkinElement* root, const wchar_t* name) {
-    const CJOVSkinElement* element = Find(root, name);
+std::wstring AppConfigValue(const CJOVSkinElement* root, const wchar_t* name) {
+    const CJOVSkinElement* element = AppConfigElement(root, name);
     return element ? element->GetString(L"VALUE") : std::wstring();
 }
+
+namespace {
+
+constexpr auto Find = AppConfigElement;
+constexpr auto Value = AppConfigValue;
 
 bool IsTrue(const CJOVSkinElement* root, const wchar_t* name) {
     return EqualsNoCase(Value(root, name), L"true");

@@ -37,4 +37,9 @@ struct FastConfig {
 // the defaults).
 FastConfig ReadFastConfig(const CJOVSkinElement* root);
 
+// The element "ROOT/APPCONFIG/<name>" below the document root (null when
+// absent), and its VALUE ("" when absent).
+const CJOVSkinElement* AppConfigElement(const CJOVSkinElement* root, const wchar_t* name);
+std::wstring AppConfigValue(const CJOVSkinElement* root, const wchar_t* name);
+
 }  // namespace plugin

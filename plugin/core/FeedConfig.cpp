@@ -1,5 +1,6 @@
 #include "FeedConfig.h"
 
+#include "FastConfig.h"
 #include "HostProtocol.h"
 #include "JOVSkinElement.h"
 
@@ -7,14 +8,8 @@ namespace plugin {
 
 namespace {
 
-const CJOVSkinElement* Find(const CJOVSkinElement* root, const wchar_t* name) {
-    return root ? root->FindPath(std::wstring(L"ROOT/APPCONFIG/") + name) : nullptr;
-}
-
-std::wstring Value(const CJOVSkinElement* root, const wchar_t* name) {
-    const CJOVSkinElement* element = Find(root, name);
-    return element ? element->GetString(L"VALUE") : std::wstring();
-}
+constexpr auto Find = AppConfigElement;
+constexpr auto Value = AppConfigValue;
 
 }  // namespace
 

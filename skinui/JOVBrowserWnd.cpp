@@ -35,6 +35,25 @@ constexpr DISPID kFlashCallFunction = 198;
 constexpr DISPID kDocumentClicks[] = {-600, static_cast<DISPID>(0x80010008),
                                       static_cast<DISPID>(0x80010009)};
 
+// The host windows lose the caption their window class may give and clip
+// their siblings.
+void DropCaption(HWND hwnd) {
+    LONG_PTR style = ::GetWindowLongPtrW(hwnd, GWL_STYLE);
+    style = (style & ~static_cast<LONG_PTR>(WS_CAPTION)) | WS_CLIPSIBLINGS;
+    ::SetWindowLongPtrW(hwnd, GWL_STYLE, style);
+}
+
+// Fits an in-place object to the host's client area.
+void FitInPlace(IUnknown* object, const RECT& client) {
+    IOleInPlaceObject* inPlace = nullptr;
+    if (object &&
+        SUCCEEDED(object->QueryInterface(IID_IOleInPlaceObject, reinterpret_cast<void**>(&inPlace))) &&
+        inPlace) {
+        inPlace->SetObjectRects(&client, &client);
+        inPlace->Release();
+    }
+}
+
 // The i-th argument in declaration order (DISPPARAMS holds them reversed).
 VARIANT* Arg(DISPPARAMS* params, UINT i) {
     if (!params || !params->rgvarg || i >= params->cArgs) {
@@ -399,25 +418,13 @@ LRESULT CJOVBrowserWnd::PreTranslateMessage(MSG* msg) {
 
 LRESULT CJOVBrowserWnd::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
-        case WM_CREATE: {
-            LONG_PTR style = ::GetWindowLongPtrW(hwnd_, GWL_STYLE);
-            style = (style & ~static_cast<LONG_PTR>(WS_CAPTION)) | WS_CLIPSIBLINGS;
-            ::SetWindowLongPtrW(hwnd_, GWL_STYLE, style);
+        case WM_CREATE:
+            DropCaption(hwnd_);
             break;
-        }
         case WM_SIZE:
             width_ = LOWORD(lParam);
             height_ = HIWORD(lParam);
-            if (oleObject_) {
-                IOleInPlaceObject* inPlace = nullptr;
-                if (SUCCEEDED(oleObject_->QueryInterface(IID_IOleInPlaceObject,
-                                                         reinterpret_cast<void**>(&inPlace))) &&
-                    inPlace) {
-                    const RECT client = ClientRect();
-                    inPlace->SetObjectRects(&client, &client);
-                    inPlace->Release();
-                }
-            }
+            FitInPlace(oleObject_, ClientRect());
             break;
         case WM_SETFOCUS:
             if (serverWnd_) {
@@ -579,25 +586,13 @@ LRESULT CJOVFlashWnd::PreTranslateMessage(MSG* msg) {
 
 LRESULT CJOVFlashWnd::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
-        case WM_CREATE: {
-            LONG_PTR style = ::GetWindowLongPtrW(hwnd_, GWL_STYLE);
-            style = (style & ~static_cast<LONG_PTR>(WS_CAPTION)) | WS_CLIPSIBLINGS;
-            ::SetWindowLongPtrW(hwnd_, GWL_STYLE, style);
+        case WM_CREATE:
+            DropCaption(hwnd_);
             break;
-        }
         case WM_SIZE:
             width_ = LOWORD(lParam);
             height_ = HIWORD(lParam);
-            if (player_) {
-                IOleInPlaceObject* inPlace = nullptr;
-                if (SUCCEEDED(player_->QueryInterface(IID_IOleInPlaceObject,
-                                                      reinterpret_cast<void**>(&inPlace))) &&
-                    inPlace) {
-                    const RECT client = ClientRect();
-                    inPlace->SetObjectRects(&client, &client);
-                    inPlace->Release();
-                }
-            }
+            FitInPlace(player_, ClientRect());
             break;
         case WM_SETFOCUS:
         case WM_KILLFOCUS:

@@ -395,6 +395,9 @@ class WindowTest(unittest.TestCase):
         t.driver.command("close", box)
         self.assertTrue(h.wait_until(lambda: t.driver.find(box, 200) is None, 10))
         self.assertEqual(len(self.urls(t)), 2)
+        # A paste longer than the limit is cut at 2048 characters.
+        t.run("type", "--name", "edtWebsite", "--value", "http://127.0.0.1/" + "x" * 3000)
+        self.assertEqual(len(t.text("edtWebsite")), 2048)
         # The address rule takes ports of four digits at most: nothing listens
         # on these (port 80 of loopback), so their timing fails at once.
         mine = "http://127.0.0.1/site/mine"
@@ -431,6 +434,15 @@ class WindowTest(unittest.TestCase):
         self.assertEqual(code, 0, out)
         self.assertTrue(h.wait_until(lambda: mine not in self.urls(t), 10), self.urls(t))
         self.assertEqual(self.urls(t)[-1], other)
+        # Clicks that name the removed item's controls, as a click still
+        # queued when it went would, are ignored.
+        for gone in (deletes[2]["hwnd"], deletes[2]["parent"]):
+            code, out = t.run("click-from", "--value", gone)
+            self.assertEqual(code, 0, out)
+        time.sleep(0.5)
+        self.assertEqual(len(self.urls(t)), 3)
+        self.assertEqual(self.urls(t)[-1], other)
+        self.assertTrue(t.visible("edtWebsite"))
         # The default sites' delete buttons do nothing.
         t.driver.run("click", "--hwnd", deletes[0]["parent"], "--name", "btnDelWebsite")
         time.sleep(1)

@@ -9,6 +9,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <cwchar>
 #include <optional>
 #include <string>
 #include <vector>
@@ -123,6 +124,20 @@ void Driver::Execute() {
             const HWND hwnd = RequireWindow();
             if (!::PostMessageW(hwnd, WM_CLOSE, 0, 0)) {
                 throw Failure{L"could not post WM_CLOSE to " + HexText(hwnd)};
+            }
+            PrintHandle(hwnd);
+            break;
+        }
+        case Command::ClickFrom: {
+            const HWND hwnd = RequireWindow();
+            wchar_t* end = nullptr;
+            const unsigned long long from = std::wcstoull(options_.value.c_str(), &end, 16);
+            if (options_.value.empty() || !end || *end != L'\0') {
+                throw Failure{L"click-from needs a hex handle, not " + options_.value};
+            }
+            if (!::PostMessageW(hwnd, WM_COMMAND, MAKEWPARAM(0, BN_CLICKED),
+                                static_cast<LPARAM>(from))) {
+                throw Failure{L"could not post WM_COMMAND to " + HexText(hwnd)};
             }
             PrintHandle(hwnd);
             break;

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <string_view>
+#include <utility>
 
 namespace uidriver {
 
@@ -62,7 +63,7 @@ struct CommandInfo {
     bool needsChild;    // one child selector is required
 };
 
-constexpr std::array<CommandInfo, 19> kKnownCommands{{
+constexpr std::array<CommandInfo, 20> kKnownCommands{{
     {L"find", Command::Find, 0, 0, false},
     {L"state", Command::State, 0, 0, false},
     {L"list", Command::List, 0, 0, false},
@@ -87,6 +88,9 @@ constexpr std::array<CommandInfo, 19> kKnownCommands{{
     {L"hover", Command::Hover, kChildOptions | kAt, 0, true},
     {L"drag", Command::Drag, kChildOptions | kAt | kBy, kBy, true},
     {L"tooltip", Command::Tooltip, 0, 0, false},
+    // A click notification as a control would post it, from any handle: for
+    // showing that a window ignores clicks of controls that have gone.
+    {L"click-from", Command::ClickFrom, kValue, kValue, false},
 }};
 
 struct UsageError {
@@ -136,6 +140,20 @@ std::optional<int> ParseInt(std::wstring_view text) {
     }
     const auto value = static_cast<int>(*magnitude);
     return negative ? -value : value;
+}
+
+// "X,Y" as two integers.
+std::optional<std::pair<int, int>> ParseIntPair(std::wstring_view text) {
+    const auto comma = text.find(L',');
+    if (comma == std::wstring_view::npos) {
+        return std::nullopt;
+    }
+    const auto x = ParseInt(text.substr(0, comma));
+    const auto y = ParseInt(text.substr(comma + 1));
+    if (!x || !y) {
+        return std::nullopt;
+    }
+    return std::make_pair(*x, *y);
 }
 
 class Parser {
@@ -239,34 +257,22 @@ private:
                 SetChild(ChildBy::Class, value);
                 break;
             case kAt: {
-                const auto comma = value.find(L',');
-                const auto x = comma == std::wstring::npos
-                                   ? std::nullopt
-                                   : ParseInt(std::wstring_view(value).substr(0, comma));
-                const auto y = comma == std::wstring::npos
-                                   ? std::nullopt
-                                   : ParseInt(std::wstring_view(value).substr(comma + 1));
-                if (!x || !y) {
+                const auto at = ParseIntPair(value);
+                if (!at) {
                     throw UsageError{L"--at needs client coordinates X,Y, not " + Quoted(value)};
                 }
                 SetChild(ChildBy::Point, L"");
-                options_.child.x = *x;
-                options_.child.y = *y;
+                options_.child.x = at->first;
+                options_.child.y = at->second;
                 break;
             }
             case kBy: {
-                const auto comma = value.find(L',');
-                const auto x = comma == std::wstring::npos
-                                   ? std::nullopt
-                                   : ParseInt(std::wstring_view(value).substr(0, comma));
-                const auto y = comma == std::wstring::npos
-                                   ? std::nullopt
-                                   : ParseInt(std::wstring_view(value).substr(comma + 1));
-                if (!x || !y) {
+                const auto by = ParseIntPair(value);
+                if (!by) {
                     throw UsageError{L"--by needs a distance DX,DY, not " + Quoted(value)};
                 }
-                options_.dx = *x;
-                options_.dy = *y;
+                options_.dx = by->first;
+                options_.dy = by->second;
                 break;
             }
             case kDouble:
@@ -400,6 +406,9 @@ COMMANDS:
                                 --at point, move by DX,DY, release
   tooltip                       print the text of the window's process's shown
                                 tooltip, waiting until one is shown
+  click-from --value 0xHWND     post to the window the click notification
+                                (WM_COMMAND, BN_CLICKED) of the control with
+                                this handle, which need not exist any more
 
 Exit status: 0 done, 1 not found / timed out / failed, 2 usage error.
 )";

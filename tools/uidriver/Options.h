@@ -30,6 +30,7 @@ enum class Command {
     Hover,
     Drag,
     Tooltip,
+    ClickFrom,
 };
 
 // How a command picks a descendant of the top-level window.

@@ -322,6 +322,41 @@ TEST(FastStart, ChecksInOrderFirstStopWins) {
     }
 }
 
+// Maximum rates of 2048 megabits and more: the limit in bytes does not fit
+// 32 bits and must not wrap (a wrapped limit of 0 would send every customer
+// to the maximum-rate dialog).
+TEST(FastStart, MaximumRateCheckHoldsBeyond32Bits) {
+    const struct {
+        int maxFastRate;
+        std::int64_t realRate;
+        bool dialog;
+    } cases[] = {
+        {2048, 0, false},
+        {2048, 2147483647, false},
+        {2048, 2147483648, true},
+        {4096, 4294967295, false},
+        {4096, 4294967296, true},
+        {2047, 2146435072, true},
+    };
+    for (const auto& c : cases) {
+        FastConfig config = StrictConfig();
+        config.maxFastRate = c.maxFastRate;
+        Fixture f(config);
+        f.LoadProducts();
+        f.host.replies[L"JOV_GetUID"] = L"7";
+        f.host.replies[L"JOV_GetLan"] = L"ad1";
+        f.host.replies[L"JOV_GetLanType"] = L"x";
+        f.host.replies[L"JOV_GetNetType"] = L"2";
+        f.user.realRate = c.realRate;
+        f.manager.RequestStart();
+        const bool dialog = !f.view.events.empty() && f.view.events.back() == L"exec Open_RealRateIsMaxRateDlg";
+        EXPECT_EQ(dialog, c.dialog) << c.maxFastRate << " " << c.realRate;
+        if (!c.dialog) {
+            EXPECT_EQ(f.host.Actions().back(), L"Fast_StartFast") << c.realRate;
+        }
+    }
+}
+
 TEST(FastStart, BoostRequestCarriesTheSelectedProductAndPassword) {
     Fixture f;
     f.LoadProducts();

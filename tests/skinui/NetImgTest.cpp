@@ -439,6 +439,57 @@ TEST_F(NetImgTest, AnimatedPictureRunsItsOwnFrames) {
     ASSERT_TRUE(PumpUntil([&] { return shown.GetFrameIndex() != before; }, 3000));
 }
 
+// Paints of a watched window: sent ones (WH_CALLWNDPROC sees SendMessage)
+// and ones taken from the queue (WH_GETMESSAGE).
+struct PaintCounter {
+    static inline HWND watched = nullptr;
+    static inline int sent = 0;
+    static inline int queued = 0;
+    static LRESULT CALLBACK Sent(int code, WPARAM wp, LPARAM lp) {
+        const auto* m = reinterpret_cast<const CWPSTRUCT*>(lp);
+        if (code == HC_ACTION && m->hwnd == watched && m->message == WM_PAINT) {
+            ++sent;
+        }
+        return ::CallNextHookEx(nullptr, code, wp, lp);
+    }
+    static LRESULT CALLBACK Queued(int code, WPARAM wp, LPARAM lp) {
+        const auto* m = reinterpret_cast<const MSG*>(lp);
+        if (code == HC_ACTION && wp == PM_REMOVE && m->hwnd == watched && m->message == WM_PAINT) {
+            ++queued;
+        }
+        return ::CallNextHookEx(nullptr, code, wp, lp);
+    }
+};
+
+// The fade and an animated picture's frames repaint by invalidating the
+// window: every paint comes from the queue, none is sent.
+TEST_F(NetImgTest, FadeAndFramesRepaintByInvalidating) {
+    CJOVNetImg& r = Make(L"PLAIN");
+    PaintCounter::watched = r.GetHWND();
+    PaintCounter::sent = PaintCounter::queued = 0;
+    const DWORD thread = ::GetCurrentThreadId();
+    HHOOK sent = ::SetWindowsHookExW(WH_CALLWNDPROC, &PaintCounter::Sent, nullptr, thread);
+    HHOOK queued = ::SetWindowsHookExW(WH_GETMESSAGE, &PaintCounter::Queued, nullptr, thread);
+    ASSERT_TRUE(sent && queued);
+    r.SetPicture(Url(L"/pictures/anim.gif?frames=3&delay=5"), L"anim");
+    ASSERT_TRUE(Loaded(r));
+    ASSERT_TRUE(PumpUntil([&] { return !r.IsFading(); }, 5000));
+    const CJOVImage& shown = r.GetSettled();
+    for (int i = 0; i < 2; ++i) {
+        const int before = shown.GetFrameIndex();
+        ASSERT_TRUE(PumpUntil([&] { return shown.GetFrameIndex() != before; }, 3000));
+    }
+    PumpFor(100);
+    EXPECT_EQ(PaintCounter::sent, 0);
+    EXPECT_GE(PaintCounter::queued, 3);
+    // The hook does see a sent paint.
+    ::SendMessageW(r.GetHWND(), WM_PAINT, 0, 0);
+    EXPECT_EQ(PaintCounter::sent, 1);
+    ::UnhookWindowsHookEx(sent);
+    ::UnhookWindowsHookEx(queued);
+    PaintCounter::watched = nullptr;
+}
+
 TEST_F(NetImgTest, Screenshot) {
     CJOVNetImg& top = Make(L"ROTATOR");
     CJOVNetImg& bottom = Make(L"FAST");

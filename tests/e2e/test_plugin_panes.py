@@ -213,6 +213,25 @@ class PluginPanesTest(unittest.TestCase):
         self.assertEqual(start[0]["fields"]["FASTRATE"], "52428800")
         self.assertEqual(start[0]["fields"]["FASTUPRATE"], "8388608")
 
+    def test_product_click_before_any_product_selects_nothing(self):
+        run, _ = self.host("tj_empty", "TJ", state={"products": []})
+        tj = REGIONAL["TJ"]
+        self.wait_shown(run, tj)
+        _, below = self.tree(run)
+        buttons = [below(tj, n) for n in ("PRODUCT_ITEM1", "PRODUCT_ITEM2", "PRODUCT_ITEM3")]
+        self.assertEqual([b["visible"] for b in buttons], [False] * 3)
+        # A click of a product button as it would arrive before the products.
+        for button in buttons:
+            code, out = h.UiDriver().run("click-from", "--hwnd", button["parent"],
+                                         "--value", button["hwnd"])
+            self.assertEqual(code, 0, out)
+        h.wait_until(lambda: False, 1.0)
+        _, below = self.tree(run)
+        self.assertFalse(below(tj, "PANE_ProductInfo")["visible"])
+        self.assertTrue(below("PANE_LEFT_TOP_FAST", tj)["visible"], "the panel lives on")
+        self.assertEqual([r for r in run.records() if r.get("event") == "call"
+                          and r["function"] == "Fast_StartFast"], [])
+
     def test_sped_up_texts_and_scheduling(self):
         run, _ = self.host("fasted", "CQ", expiry={"respCode": 0},
                            state={"fast_status": 2,

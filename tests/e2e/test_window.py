@@ -210,6 +210,36 @@ class WindowTest(unittest.TestCase):
         self.assertEqual(t.requests("getAllTestSpeedNode"), [])
         self.assertEqual(t.close(), 0)
 
+    def test_unlisted_testing_answers_show_the_error_page_and_free_the_start(self):
+        # The node lists answering a code the testing flow has no row for.
+        for command in ("getAllTestSpeedNode", "getTestSpeedNode"):
+            with self.subTest(command):
+                t = Tester(self, "unlisted_" + command, {command: {"result": "Err_RegionIsNull"}})
+                self.agree_and_start(t)
+                self.assertTrue(t.visible("btnRetry"), "network error page not shown")
+                self.assertTrue(t.control("btnLanStartSpeedTest")["enabled"])
+                self.assertEqual(len(t.requests(command)), 1)
+                self.assertEqual(t.requests("saveTestSpeed"), [])
+                t.shot("error")
+                self.assertEqual(t.close(), 0)
+
+    def test_website_timing_that_cannot_be_saved_shows_the_error_page(self):
+        sites = [{"id": "1", "name": "新闻", "url": "{nodes}/site/news"}]
+        t = Tester(self, "websites_unsaved", {"getDefaultWebsites": {"websites": sites},
+                                              "getTestSpeedNode": {"testSpeedTimes": "3"},
+                                              "saveHttpTestSpeed": {"drop": True}})
+        self.agree_and_start(t)
+        self.assertTrue(t.visible("btnRetrySpeed", 90), "result page not shown")
+        code, out = t.run("click", "--name", "btnHttpTest", timeout_ms=5000)
+        self.assertEqual(code, 0, out)
+        self.assertTrue(t.visible("btnHttpTestSpeed"), "website page not shown")
+        t.click("btnHttpTestSpeed")
+        self.assertTrue(t.visible("btnRetry", 60), "network error page not shown")
+        self.assertTrue(t.control("btnHttpTestSpeed")["enabled"], "the timing start is free again")
+        self.assertEqual(len(t.requests("saveHttpTestSpeed")), 1)
+        t.shot("error")
+        self.assertEqual(t.close(), 0)
+
     def test_program_holding_a_socket_is_listed_and_closed_from_its_page(self):
         t = Tester(self, "programs")
         dummy = h.Proc(h.exe("NETDUMMY"), ["NorvixWindowTestReady", "120"])

@@ -106,6 +106,23 @@ void ReleaseInto(T*& p) {
     }
 }
 
+// Takes an embedded object out of its place and lets it go: deactivated,
+// closed without saving, its site withdrawn, released.
+void CloseEmbedded(IOleObject*& object) {
+    if (!object) {
+        return;
+    }
+    IOleInPlaceObject* inPlace = nullptr;
+    if (SUCCEEDED(object->QueryInterface(IID_IOleInPlaceObject, reinterpret_cast<void**>(&inPlace))) &&
+        inPlace) {
+        inPlace->InPlaceDeactivate();
+        inPlace->Release();
+    }
+    object->Close(OLECLOSE_NOSAVE);
+    object->SetClientSite(nullptr);
+    ReleaseInto(object);
+}
+
 // Drawn while no component covers the control.
 void PaintBackground(const skinui::BackgroundLook& look, HDC dc, const RECT& client) {
     if (look.color) {
@@ -198,18 +215,7 @@ void CJOVBrowserWnd::ReleaseBrowser() {
         browser_->Stop();
     }
     ReleaseInto(browser_);
-    if (oleObject_) {
-        IOleInPlaceObject* inPlace = nullptr;
-        if (SUCCEEDED(oleObject_->QueryInterface(IID_IOleInPlaceObject,
-                                                 reinterpret_cast<void**>(&inPlace))) &&
-            inPlace) {
-            inPlace->InPlaceDeactivate();
-            inPlace->Release();
-        }
-        oleObject_->Close(OLECLOSE_NOSAVE);
-        oleObject_->SetClientSite(nullptr);
-        ReleaseInto(oleObject_);
-    }
+    CloseEmbedded(oleObject_);
     if (site_) {
         site_->Detach();
         site_->Release();
@@ -512,18 +518,7 @@ void CJOVFlashWnd::CreatePlayer() {
 
 void CJOVFlashWnd::ReleasePlayer() {
     events_.Disconnect();
-    if (player_) {
-        IOleInPlaceObject* inPlace = nullptr;
-        if (SUCCEEDED(player_->QueryInterface(IID_IOleInPlaceObject,
-                                              reinterpret_cast<void**>(&inPlace))) &&
-            inPlace) {
-            inPlace->InPlaceDeactivate();
-            inPlace->Release();
-        }
-        player_->Close(OLECLOSE_NOSAVE);
-        player_->SetClientSite(nullptr);
-        ReleaseInto(player_);
-    }
+    CloseEmbedded(player_);
     if (site_) {
         site_->Detach();
         site_->Release();

@@ -57,11 +57,15 @@ class PluginTest(unittest.TestCase):
         return {w["name"] for w in run.windows() if w["visible"] and w["name"]}
 
     def wait_pane(self, run, key, timeout=15):
-        """Waits until the pane `key` of PANES is visible; returns the set."""
-        got = h.wait_until(lambda: (lambda v: v if PANES[key] in v else None)(self.visible(run)),
-                           timeout, 0.3)
-        self.assertTrue(got, f"{PANES[key]} not shown; visible: {sorted(self.visible(run))}")
-        return got
+        """Waits until the pane `key` of PANES is visible; returns the set of
+        visible names listed right after. The pane is watched for inside one
+        driver run, which also sees an overlay that moves on after 2 s (the
+        list may then show the target state already)."""
+        code, out = h.UiDriver().run("text", "--title", h.HOST_TITLE, "--name", PANES[key],
+                                     "--visible", "--timeout", int(timeout * 1000))
+        self.assertEqual(code, 0, f"{PANES[key]} not shown ({out}); visible: "
+                                  f"{sorted(self.visible(run))}")
+        return self.visible(run)
 
     def click(self, name):
         """Clicks the visible button with skin name `name` (waiting for it)."""
@@ -79,7 +83,10 @@ class PluginTest(unittest.TestCase):
         self.assertEqual(names[0], "JOV_GetUserInfo")
         self.assertLess(names.index("JOV_GetUserInfo"), names.index("Fast_GetNewFastStatu"))
         # Status 0 without products: the product request ends the start-up.
-        self.assertEqual(names[-1], "Fast_GetFastProduct")
+        # What follows comes from the host's product notification, which may
+        # already have arrived (its product list first).
+        later = names[names.index("Fast_GetFastProduct") + 1:]
+        self.assertEqual(later[:1], ["Fast_GetProductInfo"] if later else [], names)
         self.assertFalse([c for c in calls if c["malformed"]], calls)
         for c in calls:
             if c["param"] == "none":
@@ -144,8 +151,10 @@ class PluginTest(unittest.TestCase):
                 run.command("status", value=status)
                 for key in shown:
                     visible = self.wait_pane(run, key)
-                for key in hidden:
-                    self.assertNotIn(PANES[key], visible)
+                # Unless an overlay moved on before the list was taken.
+                if all(PANES[key] in visible for key in shown):
+                    for key in hidden:
+                        self.assertNotIn(PANES[key], visible)
                 self.shot(run, f"status_{status}_{'_'.join(sorted(shown))}")
 
     def test_start_stop_schedule_cancel_send_exact_requests(self):

@@ -154,7 +154,8 @@ class WindowTest(unittest.TestCase):
         self.assertEqual(t.close(), 0)
 
     def test_typed_account_is_sent_after_the_input_page(self):
-        t = Tester(self, "typed", {"getUserAuthMode": {"userAuthMode": "broadbandACCOUNT"}},
+        t = Tester(self, "typed", {"getUserAuthMode": {"userAuthMode": "broadbandACCOUNT"},
+                                   "userAuth": {"delay_ms": 2000}},
                    ini_debug="INFO")
         self.assertTrue(t.visible("txtInputAccount"), "input page not shown")
         self.assertTrue(t.control("lblMustInputText")["visible"])
@@ -166,6 +167,8 @@ class WindowTest(unittest.TestCase):
         t.run("type", "--name", "txtInputAccount", "--value", "ad05&x=1")
         self.assertTrue(h.wait_until(lambda: not t.control("lblMustInputText")["visible"], 10))
         t.click("btnInputAccount")
+        # Until identification answers, the button cannot send a second request.
+        self.assertTrue(h.wait_until(lambda: not t.control("btnInputAccount")["enabled"], 1.5))
         self.assertTrue(t.visible("btnSpeedPrepare"), "user page not shown after typing")
         t.shot("user")
         [auth] = t.requests("userAuth")
@@ -480,6 +483,8 @@ class WindowTest(unittest.TestCase):
         t.shot("deleted")
 
         t.click("btnHttpTestSpeed")
+        # No second timing pass until this one is saved.
+        self.assertTrue(h.wait_until(lambda: not t.control("btnHttpTestSpeed")["enabled"], 1.5))
         self.assertTrue(t.visible("btnHttpTestReturn"), "timing page not shown")
         self.assertTrue(h.wait_until(lambda: t.text("lblhttpTestState") == "测速完成", 60))
         self.assertTrue(h.wait_until(lambda: t.control("btnHttpTestReturn")["enabled"], 30))
@@ -492,6 +497,7 @@ class WindowTest(unittest.TestCase):
             self.assertRegex(time_text, r"^(\d+\.\d\d秒|----)$")
         self.assertNotIn("等待结果", effects)
         self.assertEqual(len(t.requests("saveHttpTestSpeed")), 1)
+        self.assertTrue(t.control("btnHttpTestSpeed")["enabled"])
         t.click("btnHttpTestReturn")
         self.assertTrue(t.visible("edtWebsite"))
         self.assertEqual(t.close(), 0)

@@ -156,7 +156,7 @@ TEST(Cnzz, WrapperIsRemovedOnceAtEachEnd) {
 
 TEST(Cnzz, ArrayOfEntriesForTheStrip) {
     const CnzzReply reply = ReadCnzzReply(
-        LR"(CNZZ_AD_RSLOT({"1001":{"aid":"a1","ip":"10.0.0.1","cc":"c=1;d","_html":[
+        LR"(CNZZ_AD_RSLOT({"1001":{"aid":"a1","ip":"127.0.0.9","cc":"c=1;d","_html":[
               {"id":"m1","src":"http://127.0.0.1/1.png","title":"一","href":"http://127.0.0.1/1","thirdcron_site":"http://127.0.0.1/site1"},
               {"id":"m2","src":"http://127.0.0.1/2.png","title":"nolink","href":"http://127.0.0.1/2"},
               {"id":"m3","src":"http://127.0.0.1/3.png","title":"三","href":"javascript:void 0","thirdcron_site":"http://127.0.0.1/site3"}]},
@@ -164,7 +164,7 @@ TEST(Cnzz, ArrayOfEntriesForTheStrip) {
         L"1001", CnzzCaption::Title);
     ASSERT_TRUE(reply.usable);
     EXPECT_EQ(reply.aid, L"a1");
-    EXPECT_EQ(reply.ip, L"10.0.0.1");
+    EXPECT_EQ(reply.ip, L"127.0.0.9");
     EXPECT_EQ(reply.cookie, L"c=1;d");
     ASSERT_EQ(reply.entries.size(), 3u);
     EXPECT_EQ(reply.entries[0].caption, L"一");
@@ -220,11 +220,11 @@ TEST(AdUrls, TemplatesWithHostileValues) {
               L"http://127.0.0.1/ad?id=1001&w=1920&h=1080&t=130000000000000000&again=1001");
     CnzzReply reply;
     reply.aid = L"a&b=c";
-    reply.ip = L"10.0.0.1";
+    reply.ip = L"127.0.0.9";
     reply.cookie = L"k=v; x=\"宽\"#";
     EXPECT_EQ(CnzzStatUrl(L"http://127.0.0.1/s?a=#aid#&m=#mid#&ip=#ip#&c=#cookie#&id=#AdID#", L"1 2",
                           reply, L"m1,m2/3", now),
-              L"http://127.0.0.1/s?a=a%26b%3Dc&m=m1,m2%2F3&ip=10.0.0.1&c=k%3Dv%3B%20x%3D%22%E5%AE%BD%22%23"
+              L"http://127.0.0.1/s?a=a%26b%3Dc&m=m1,m2%2F3&ip=127.0.0.9&c=k%3Dv%3B%20x%3D%22%E5%AE%BD%22%23"
               L"&id=1%202");
     EXPECT_EQ(PlAdUrl(L"http://127.0.0.1/pl?ad=#AdID#", L"12"), L"http://127.0.0.1/pl?ad=12");
     EXPECT_EQ(PercentEncode(L"AZaz09-._~,"), L"AZaz09-._~,");

@@ -8,6 +8,10 @@
 CAllNodesTestSpeed::CAllNodesTestSpeed() : engine_(CreateHttpTimingTransport()) {}
 
 CAllNodesTestSpeed::~CAllNodesTestSpeed() {
+    StopWork();
+}
+
+void CAllNodesTestSpeed::StopWork() {
     engine_.Stop();
     ping_.Stop();
 }

@@ -26,6 +26,8 @@ public:
     // Starts the test for module 6's rule and candidates; nothing when
     // module 6 does not exist.
     std::wstring GetRequestUrl() override;
+    // Stops the PING pass or the TCP timing and waits for it.
+    void StopWork() override;
 
     bool IsPingForm() const { return pingForm_; }
     int GetProgressPercent() const;

@@ -135,6 +135,11 @@ void CDownloadTestSpeed::Step() {
         tester::StepRecord record = meter_.RecordStep(counts, static_cast<std::int64_t>(received),
                                                       static_cast<std::int64_t>(sent));
         LogInfoTo(L"SpeedTest", L"%s", tester::FormatStepLog(record, duration).c_str());
+        // Stopped meanwhile: whoever stopped the steps waits for this thread
+        // and may hold what a post would need.
+        if (!IsRunning()) {
+            return;
+        }
         SetResultCode(k < duration ? RESULT_IN_PROGRESS : RESULT_OK);
         if (CModuleManager* manager = GetManager()) {
             manager->PostModuleEvent(MODULE_DOWNLOAD_TEST, 0);

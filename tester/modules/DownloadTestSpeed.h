@@ -29,6 +29,8 @@ public:
     int GetNextModuleId() const override;
     // Stops an earlier run, opens the connections and starts the steps.
     std::wstring GetRequestUrl() override;
+    // Stops the steps and the connections and waits for them.
+    void StopWork() override { StopRun(); }
 
     // All steps on the worker thread, paced by deadlines.
     void Step() override;

@@ -86,6 +86,9 @@ public:
     virtual void ApplyReply(const ModuleReply& reply);
     // Both at once; false when the reply was null or not XML (code 0).
     bool ParseReply(const char* reply);
+    // Stops the module's worker threads and waits for them; after it returns
+    // the module posts no event. Modules without workers have nothing to stop.
+    virtual void StopWork() {}
     // Unused hook: thread-driven modules answer 0, request-driven ones throw.
     virtual int Execute(int argument) = 0;
 

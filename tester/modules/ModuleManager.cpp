@@ -15,18 +15,24 @@ CModuleManager::CModuleManager() {
 }
 
 CModuleManager::~CModuleManager() {
-    http_.StopAll();
-    ClearModules();
+    // Cut off first: from here on no worker posts an event or creates a
+    // module, so nothing a worker does while it is being stopped waits for
+    // the UI thread or for the table.
+    closing_.store(true);
+    createOnDemand_.store(false);
     SetEventResponser(nullptr);
+    http_.StopAll();
+    modules_.StopWork();
+    ClearModules();
 }
 
 void CModuleManager::SetEventResponser(IEventResponser* responser) {
-    if (responser_ && responser_->source_ == this) {
-        responser_->source_ = nullptr;
+    IEventResponser* previous = responser_.exchange(responser);
+    if (previous && previous->source_ == this) {
+        previous->source_ = nullptr;
     }
-    responser_ = responser;
-    if (responser_) {
-        responser_->source_ = this;
+    if (responser) {
+        responser->source_ = this;
     }
 }
 
@@ -38,7 +44,7 @@ IModule* CModuleManager::GetModule(int id) {
     if (IModule* module = FindModule(id)) {
         return module;
     }
-    if (!createOnDemand_ || id < 1 || id >= MODULE_NONE) {
+    if (!createOnDemand_.load() || id < 1 || id >= MODULE_NONE) {
         return nullptr;
     }
     std::unique_ptr<IModule> created = factory_(id);
@@ -83,14 +89,15 @@ StartResult CModuleManager::StartModule(int id) {
 }
 
 bool CModuleManager::PostModuleEvent(int id, LPARAM extra) {
-    if (!responser_) {
+    IEventResponser* responser = responser_.load();
+    if (closing_.load() || !responser) {
         return false;
     }
     IModule* module = GetModule(id);
     if (!module) {
         return false;
     }
-    return ::PostMessageW(responser_->GetEventWindow(), tester::EventResponserDispathMsg(),
+    return ::PostMessageW(responser->GetEventWindow(), tester::EventResponserDispathMsg(),
                           reinterpret_cast<WPARAM>(module), extra) != FALSE;
 }
 
@@ -103,8 +110,11 @@ int CModuleManager::OnHttpProgress(Utils::CHttpCommunicate*, int) {
 }
 
 int CModuleManager::Deliver(int id, const char* reply, bool* parsed) {
+    if (closing_.load()) {
+        return 0;
+    }
     CModuleTable::PostEvent post;
-    if (IEventResponser* responser = responser_) {
+    if (IEventResponser* responser = responser_.load()) {
         HWND window = responser->GetEventWindow();
         post = [window](IModule* target) {
             return ::PostMessageW(window, tester::EventResponserDispathMsg(),

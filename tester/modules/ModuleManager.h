@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -30,8 +31,10 @@ public:
     CModuleManager();
     CModuleManager(const CModuleManager&) = delete;
     CModuleManager& operator=(const CModuleManager&) = delete;
-    // Stops every request first, then destroys the modules, so no reply can
-    // reach a module that is gone.
+    // Cuts the manager off from its responder and from creating modules,
+    // stops every request and every module's workers, then destroys the
+    // modules, so no reply or event can reach a module that is gone and no
+    // worker waits for the table while it is being cleared.
     virtual ~CModuleManager();
 
     int OnHttpProgress(Utils::CHttpCommunicate* request, int step) override;
@@ -39,8 +42,8 @@ public:
     int OnHttpCompleted(Utils::CHttpCommunicate* request, int id) override;
 
     void SetEventResponser(IEventResponser* responser);
-    IEventResponser* GetEventResponser() const { return responser_; }
-    void SetCreateOnDemand(bool create) { createOnDemand_ = create; }
+    IEventResponser* GetEventResponser() const { return responser_.load(); }
+    void SetCreateOnDemand(bool create) { createOnDemand_.store(create); }
     // Where new modules come from (CreateModule unless set).
     void SetModuleFactory(ModuleCreator factory) { factory_ = factory ? factory : &CreateModule; }
 
@@ -72,8 +75,10 @@ private:
     IModule* FindModule(int id);
     int Deliver(int id, const char* reply, bool* parsed);
 
-    IEventResponser* responser_ = nullptr;
-    bool createOnDemand_ = false;
+    // Read on request and worker threads.
+    std::atomic<IEventResponser*> responser_{nullptr};
+    std::atomic<bool> createOnDemand_{false};
+    std::atomic<bool> closing_{false};
     ModuleCreator factory_ = &CreateModule;
     CModuleTable modules_;
     Utils::CHttpManager http_;

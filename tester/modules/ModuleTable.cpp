@@ -22,11 +22,34 @@ IModule* CModuleTable::Add(std::unique_ptr<IModule> module) {
     return modules_.back().get();
 }
 
+void CModuleTable::StopWork() {
+    std::vector<IModule*> live;
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        for (const auto& module : modules_) {
+            live.push_back(module.get());
+        }
+    }
+    // Outside the lock: a worker that is being stopped may still look a
+    // module up before it ends.
+    for (IModule* module : live) {
+        module->StopWork();
+    }
+}
+
 void CModuleTable::Clear() {
-    std::lock_guard<std::mutex> guard(lock_);
-    pending_.clear();
-    running_.clear();
-    modules_.clear();
+    std::vector<std::unique_ptr<IModule>> gone;
+    std::deque<PendingReply> dropped;
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        gone.swap(modules_);
+        dropped.swap(pending_);
+        running_.clear();
+    }
+    // Destroyed outside the lock: a module's destructor waits for its worker
+    // threads, and a worker that looks a module up takes the lock.
+    dropped.clear();
+    gone.clear();
 }
 
 bool CModuleTable::BeginRequest(int id) {

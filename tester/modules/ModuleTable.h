@@ -31,7 +31,12 @@ public:
     // The live module of that id, first in creation order (any thread).
     IModule* Find(int id) const;
     IModule* Add(std::unique_ptr<IModule> module);
+    // Asks every module to stop its workers and waits for them (any thread
+    // but a module's own worker).
+    void StopWork();
     // Destroys every module and forgets running requests and queued replies.
+    // The modules are destroyed after the table has let go of its lock, so a
+    // worker ending meanwhile finds the table empty instead of waiting.
     void Clear();
 
     // A request of module `id` is about to be sent: false when one still

@@ -33,7 +33,9 @@ public:
 
     // Current rates in bytes per second; callable from any thread. False
     // (both 0) when nothing is monitored or nothing could be read.
-    bool SampleRates(double& received, double& sent);
+    // Virtual so that tests can hold a download step between its wait and
+    // its post.
+    virtual bool SampleRates(double& received, double& sent);
 
     // Windows that get "SpeedMonitorNotify" every second.
     void AddNotifyWindow(HWND window);

@@ -7,11 +7,12 @@
 
 #include <icmpapi.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 
 #include "Utf8.h"
-#include "app/Log.h"
+#include "win/RunsUnderWine.h"
 #include "modules/SpeedTestData.h"
 
 namespace {
@@ -29,6 +30,40 @@ HANDLE IcmpHandle() {
     return handle;
 }
 
+class SystemIcmpEcho : public IIcmpEcho {
+public:
+    Sent Send(std::uint32_t address, HANDLE event, void* reply, DWORD replySize,
+              DWORD timeoutMs) override {
+        HANDLE icmp = IcmpHandle();
+        if (icmp == INVALID_HANDLE_VALUE) {
+            return Sent::Failed;
+        }
+        if (::IcmpSendEcho2(icmp, event, nullptr, nullptr, address, nullptr, 0, nullptr, reply,
+                            replySize, timeoutMs) != 0) {
+            return Sent::Answered;
+        }
+        return ::GetLastError() == ERROR_IO_PENDING ? Sent::Pending : Sent::Failed;
+    }
+    bool Read(void* reply, DWORD replySize, int& roundTripMs) override {
+        if (::IcmpParseReplies(reply, replySize) < 1) {
+            return false;
+        }
+        const auto* answer = static_cast<const ICMP_ECHO_REPLY*>(reply);
+        if (answer->Status != IP_SUCCESS) {
+            return false;
+        }
+        roundTripMs = static_cast<int>(answer->RoundTripTime);
+        return true;
+    }
+};
+
+// Echoes that are sent and never answered, as to a firewalled server.
+class SilentIcmpEcho : public IIcmpEcho {
+public:
+    Sent Send(std::uint32_t, HANDLE, void*, DWORD, DWORD) override { return Sent::Pending; }
+    bool Read(void*, DWORD, int&) override { return false; }
+};
+
 std::uint32_t Resolve(const std::wstring& host) {
     addrinfo hints{};
     hints.ai_family = AF_INET;
@@ -44,29 +79,51 @@ std::uint32_t Resolve(const std::wstring& host) {
 // One echo in flight: the system writes the reply into `reply` and signals
 // `event`, so both live until the event has been signalled.
 struct EchoSlot {
-    IPAddr address = 0;
     alignas(8) unsigned char reply[sizeof(ICMP_ECHO_REPLY) + 64] = {};
-    HANDLE event = nullptr;
+    win::Handle event;
     bool pending = false;
-    bool done = false;
     int echoMs = 0;
     bool replied = false;
 };
 
-void ReadReply(EchoSlot& slot) {
-    if (::IcmpParseReplies(slot.reply, sizeof(slot.reply)) >= 1) {
-        const auto* reply = reinterpret_cast<const ICMP_ECHO_REPLY*>(slot.reply);
-        if (reply->Status == IP_SUCCESS) {
-            slot.echoMs = static_cast<int>(reply->RoundTripTime);
-            slot.replied = true;
-        }
-    }
+// The slots of echoes whose pass has ended before the system signalled them.
+std::mutex g_keptLock;
+std::vector<std::unique_ptr<EchoSlot>> g_kept;
+
+void Keep(std::unique_ptr<EchoSlot> slot) {
+    std::lock_guard<std::mutex> guard(g_keptLock);
+    g_kept.push_back(std::move(slot));
 }
 
 }  // namespace
 
+std::shared_ptr<IIcmpEcho> CreateIcmpEcho() {
+    wchar_t value[16] = {};
+    DWORD n = ::GetEnvironmentVariableW(kIcmpScriptVariable, value, 16);
+    if (n > 0 && n < 16 && std::wstring(value) == L"silent" && win::RunsUnderWine()) {
+        return std::make_shared<SilentIcmpEcho>();
+    }
+    return std::make_shared<SystemIcmpEcho>();
+}
+
+CTestPingTime::CTestPingTime(std::shared_ptr<IIcmpEcho> echo) : echo_(std::move(echo)) {
+    // The collection waits on it, so a stop ends the pass at once.
+    CreateStopEvent();
+}
+
 CTestPingTime::~CTestPingTime() {
     Stop();
+}
+
+std::size_t CTestPingTime::OutstandingEchoes() {
+    std::lock_guard<std::mutex> guard(g_keptLock);
+    g_kept.erase(std::remove_if(g_kept.begin(), g_kept.end(),
+                                [](const std::unique_ptr<EchoSlot>& slot) {
+                                    return ::WaitForSingleObject(slot->event.Get(), 0) ==
+                                           WAIT_OBJECT_0;
+                                }),
+                 g_kept.end());
+    return g_kept.size();
 }
 
 void CTestPingTime::SetTargets(const std::vector<std::wstring>& targets) {
@@ -90,7 +147,7 @@ void CTestPingTime::Step() {
     bool winsock = ::WSAStartup(MAKEWORD(2, 2), &data) == 0;
     for (auto& target : targets) {
         std::wstring host = tester::HostOfUrl(target.text);
-        if (host.empty() || !winsock) {
+        if (host.empty() || !winsock || !IsRunning()) {
             continue;
         }
         auto start = Clock::now();
@@ -105,92 +162,81 @@ void CTestPingTime::Step() {
         std::lock_guard<std::mutex> guard(lock_);
         targets_ = targets;
     }
-    if (done_) {
+    // A stopped pass tells no one: whoever stopped it has moved on or is
+    // going away, and waits for this thread to end.
+    if (IsRunning() && done_) {
         done_();
     }
 }
 
 void CTestPingTime::Exchange(std::vector<Target>& targets) {
-    HANDLE icmp = IcmpHandle();
-    if (icmp == INVALID_HANDLE_VALUE || targets.empty()) {
+    OutstandingEchoes();  // frees what earlier passes left
+    if (!echo_ || targets.empty()) {
         return;
     }
-    std::size_t count = targets.size();
-    auto slots = std::make_unique<EchoSlot[]>(count);
-    auto start = Clock::now();
-    for (std::size_t i = 0; i < count; ++i) {
-        EchoSlot& slot = slots[i];
-        slot.address = targets[i].address;
-        if (slot.address == 0) {
-            slot.done = true;
+    std::vector<std::unique_ptr<EchoSlot>> slots;
+    const auto start = Clock::now();
+    for (const Target& target : targets) {
+        EchoSlot& slot = *slots.emplace_back(std::make_unique<EchoSlot>());
+        if (target.address == 0 || !IsRunning()) {
             continue;
         }
-        slot.event = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        slot.event.Reset(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
         int left = static_cast<int>(kTimeLimitMs) - MillisSince(start);
-        if (!slot.event || left <= 0) {
-            slot.done = true;
+        if (!slot.event.Valid() || left <= 0) {
             continue;
         }
         // Each echo may take what is left of the pass's limit.
-        DWORD sent =
-            ::IcmpSendEcho2(icmp, slot.event, nullptr, nullptr, slot.address, nullptr, 0, nullptr,
-                            slot.reply, sizeof(slot.reply), static_cast<DWORD>(left));
-        if (sent != 0) {
-            slot.done = true;
-            ReadReply(slot);
-        } else if (::GetLastError() == ERROR_IO_PENDING) {
-            slot.pending = true;
-        } else {
-            slot.done = true;  // failed at once
+        switch (echo_->Send(target.address, slot.event.Get(), slot.reply, sizeof(slot.reply),
+                            static_cast<DWORD>(left))) {
+            case IIcmpEcho::Sent::Answered:
+                slot.replied = echo_->Read(slot.reply, sizeof(slot.reply), slot.echoMs);
+                break;
+            case IIcmpEcho::Sent::Pending:
+                slot.pending = true;
+                break;
+            case IIcmpEcho::Sent::Failed:
+                break;
         }
     }
-    // Collect until every echo has answered or the limit has passed.
+    // Collect until every echo has answered, the limit has passed or the
+    // thread is asked to stop: one deadline for all of them.
+    const HANDLE stop = StopEvent();
     for (;;) {
         std::vector<HANDLE> waiting;
-        for (std::size_t i = 0; i < count; ++i) {
-            EchoSlot& slot = slots[i];
-            if (slot.pending && ::WaitForSingleObject(slot.event, 0) == WAIT_OBJECT_0) {
-                slot.pending = false;
-                slot.done = true;
-                ReadReply(slot);
+        if (stop) {
+            waiting.push_back(stop);
+        }
+        std::size_t pending = 0;
+        for (auto& slot : slots) {
+            if (slot->pending && ::WaitForSingleObject(slot->event.Get(), 0) == WAIT_OBJECT_0) {
+                slot->pending = false;
+                slot->replied = echo_->Read(slot->reply, sizeof(slot->reply), slot->echoMs);
             }
-            if (slot.pending) {
-                waiting.push_back(slot.event);
+            if (slot->pending) {
+                ++pending;
+                waiting.push_back(slot->event.Get());
             }
         }
         int left = static_cast<int>(kTimeLimitMs) - MillisSince(start);
-        if (waiting.empty() || left <= 0) {
+        if (pending == 0 || left <= 0 || !IsRunning()) {
             break;
         }
         if (waiting.size() <= MAXIMUM_WAIT_OBJECTS) {
             ::WaitForMultipleObjects(static_cast<DWORD>(waiting.size()), waiting.data(), FALSE,
                                      static_cast<DWORD>(left));
+        } else if (stop) {
+            ::WaitForSingleObject(stop, 1);
         } else {
             ::Sleep(1);
         }
     }
-    // An echo still outstanding was given at most the pass's limit, so it
-    // signals shortly; its buffer and event stay until it has.
-    bool settled = true;
-    for (std::size_t i = 0; i < count; ++i) {
-        EchoSlot& slot = slots[i];
-        if (slot.pending && ::WaitForSingleObject(slot.event, 2000) != WAIT_OBJECT_0) {
-            settled = false;
-        }
-    }
-    for (std::size_t i = 0; i < count; ++i) {
-        targets[i].echoMs = slots[i].echoMs;
-        targets[i].replied = slots[i].replied;
-    }
-    if (!settled) {
-        // The system may still write into them: leave them to the process.
-        LogErrorTo(L"AllNodesTestSpeed", L"an echo did not settle; its buffers are kept");
-        slots.release();
-        return;
-    }
-    for (std::size_t i = 0; i < count; ++i) {
-        if (slots[i].event) {
-            ::CloseHandle(slots[i].event);
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+        targets[i].echoMs = slots[i]->replied ? slots[i]->echoMs : 0;
+        targets[i].replied = slots[i]->replied;
+        // The system may still write into an outstanding echo's buffer.
+        if (slots[i]->pending) {
+            Keep(std::move(slots[i]));
         }
     }
 }

@@ -10,6 +10,10 @@ CWebsiteTestSpeed::CWebsiteTestSpeed(std::shared_ptr<IModuleServices> services)
 }
 
 CWebsiteTestSpeed::~CWebsiteTestSpeed() {
+    StopWork();
+}
+
+void CWebsiteTestSpeed::StopWork() {
     engine_.Stop();
 }
 

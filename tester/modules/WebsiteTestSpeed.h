@@ -28,6 +28,8 @@ public:
     // Starts the timing and returns "". With no site at all the run ends at
     // once with code 1 and one event (LPARAM -1).
     std::wstring GetRequestUrl() override;
+    // Stops the timing and waits for it; no announcement follows.
+    void StopWork() override;
     // Event LPARAM: the record's index (GetResult gives its copy).
     int OnTestProgress(const HttpTimingRecord& record, const std::wstring& target) override;
 

@@ -478,6 +478,12 @@ void CMainWnd::EnableTickedStartButtons() {
 
 void CMainWnd::ShowNetworkError() {
     ShowPage(tester::kPageNetworkError);
+    // Whatever started the failed step comes back, so every page the
+    // customer returns to has a way on.
+    skinui::SetEnabled(FindBuilt(L"btnInputAccount"), true);
+    skinui::SetEnabled(FindBuilt(L"btnHttpTestSpeed"), true);
+    skinui::SetEnabled(FindBuilt(L"btnHttpTestReturn"), true);
+    EnableTickedStartButtons();
 }
 
 void CMainWnd::RefreshDeviceList() {
@@ -663,20 +669,17 @@ void CMainWnd::OnModuleEvent(IModule* module, LPARAM extra) {
     const int code = module->GetResultCode();
     const int id = module->GetModuleId();
     if (code == RESULT_NONE || code == RESULT_OTHER) {
-        ShowPage(tester::kPageNetworkError);
-        skinui::SetEnabled(FindBuilt(L"btnInputAccount"), true);
-        skinui::SetEnabled(FindBuilt(L"btnHttpTestSpeed"), true);
-        EnableTickedStartButtons();
+        ShowNetworkError();
         return;
     }
-    // Codes the flow has no row for would leave the customer waiting on a
-    // page forever: the chain modules' unexpected answers show the error page.
+    // Codes the flow has no row for, and successes after which nothing
+    // follows, would leave the customer waiting on a page forever: they show
+    // the error page.
     auto unexpected = [&](std::initializer_list<int> handled) {
         if (std::find(handled.begin(), handled.end(), code) != handled.end()) {
             return false;
         }
         ShowNetworkError();
-        EnableTickedStartButtons();
         return true;
     };
     switch (id) {
@@ -695,6 +698,8 @@ void CMainWnd::OnModuleEvent(IModule* module, LPARAM extra) {
                 }
                 skinui::SetEnabled(Find(L"btnInputAccount"), true);
                 ShowPage(tester::kPageInputAccount);
+            } else if (mode->GetNextModuleId() == MODULE_NONE) {
+                ShowNetworkError();  // a guest answer names no identification
             }
             break;
         }
@@ -713,7 +718,7 @@ void CMainWnd::OnModuleEvent(IModule* module, LPARAM extra) {
             }
             break;
         case MODULE_ALL_SPEED_NODES:
-            unexpected({RESULT_OK, RESULT_OK_GUEST});
+            unexpected({RESULT_OK});  // a guest answer has no successor
             break;
         case MODULE_SPEED_TEST_NODES:
             if (code == RESULT_SYSTEM_BUSY) {
@@ -743,7 +748,9 @@ void CMainWnd::OnModuleEvent(IModule* module, LPARAM extra) {
             skinui::SetEnabled(FindBuilt(L"btnHttpTestSpeed"), true);
             break;
         case MODULE_HTTP_SPEED_LEVEL:
-            ShowWebsiteTimingPage();
+            if (!unexpected({RESULT_OK, RESULT_OK_GUEST})) {
+                ShowWebsiteTimingPage();
+            }
             break;
         case MODULE_ALL_NODES_TEST:
             if (!unexpected({RESULT_OK, RESULT_OK_GUEST, RESULT_IN_PROGRESS}) &&

@@ -195,12 +195,15 @@ class WindowTest(unittest.TestCase):
         self.assertEqual(t.close(), 0)
 
     def test_unlisted_identification_answer_shows_the_error_page(self):
-        # A code the flow has no row for (busy from module 1) would leave the
+        # A code the flow has no row for (busy from module 1), or a guest
+        # answer after which no identification follows, would leave the
         # waiting page up for ever.
-        t = Tester(self, "auth_busy", {"getUserAuthMode": {"result": "Err_SystemIsBusy"}})
-        self.assertTrue(t.visible("btnRetry"), "network error page not shown")
-        self.assertEqual(t.requests("userAuth"), [])
-        self.assertEqual(t.close(), 0)
+        for name, result in (("auth_busy", "Err_SystemIsBusy"), ("auth_guest", "OK_GuestUser")):
+            with self.subTest(result):
+                t = Tester(self, name, {"getUserAuthMode": {"result": result}})
+                self.assertTrue(t.visible("btnRetry"), "network error page not shown")
+                self.assertEqual(t.requests("userAuth"), [])
+                self.assertEqual(t.close(), 0)
 
     def test_unlisted_report_answer_shows_the_error_page_and_frees_the_start(self):
         t = Tester(self, "report_region",
@@ -214,10 +217,13 @@ class WindowTest(unittest.TestCase):
         self.assertEqual(t.close(), 0)
 
     def test_unlisted_testing_answers_show_the_error_page_and_free_the_start(self):
-        # The node lists answering a code the testing flow has no row for.
-        for command in ("getAllTestSpeedNode", "getTestSpeedNode"):
-            with self.subTest(command):
-                t = Tester(self, "unlisted_" + command, {command: {"result": "Err_RegionIsNull"}})
+        # The node lists answering a code the testing flow has no row for, and
+        # a guest answer to the list of all nodes, which has no successor.
+        for command, result in (("getAllTestSpeedNode", "Err_RegionIsNull"),
+                                ("getAllTestSpeedNode", "OK_GuestUser"),
+                                ("getTestSpeedNode", "Err_RegionIsNull")):
+            with self.subTest(command=command, result=result):
+                t = Tester(self, f"unlisted_{command}_{result}", {command: {"result": result}})
                 self.agree_and_start(t)
                 self.assertTrue(t.visible("btnRetry"), "network error page not shown")
                 self.assertTrue(t.control("btnLanStartSpeedTest")["enabled"])
@@ -384,6 +390,29 @@ class WindowTest(unittest.TestCase):
         self.assertTrue(t.visible("btnSpeedPrepare"))
         self.assertEqual(t.close(), 0)
 
+    def test_unlisted_timing_levels_answer_shows_the_error_page_and_frees_the_buttons(self):
+        # Without levels no site is timed and nothing would ever enable the
+        # website timing page's buttons again.
+        sites = [{"id": "1", "name": "新闻", "url": "{nodes}/site/news"}]
+        for result in ("Err_AuthFail", "Err_SystemIsBusy"):
+            with self.subTest(result):
+                t = Tester(self, "levels_" + result,
+                           {"getDefaultWebsites": {"websites": sites},
+                            "getTestSpeedNode": {"testSpeedTimes": "1"},
+                            "getTestSpeedLevel": {"result": result}})
+                self.agree_and_start(t)
+                self.assertTrue(t.visible("btnRetrySpeed", 90), "result page not shown")
+                code, out = t.run("click", "--name", "btnHttpTest", timeout_ms=5000)
+                self.assertEqual(code, 0, out)
+                self.assertTrue(t.visible("btnHttpTestSpeed"), "website page not shown")
+                t.click("btnHttpTestSpeed")
+                self.assertTrue(t.visible("btnRetry", 30), "network error page not shown")
+                self.assertTrue(t.control("btnHttpTestSpeed")["enabled"])
+                self.assertTrue(t.control("btnHttpTestReturn")["enabled"])
+                self.assertEqual(len(t.requests("getTestSpeedLevel")), 1)
+                self.assertEqual(t.requests("saveHttpTestSpeed"), [])
+                self.assertEqual(t.close(), 0)
+
     def test_busy_server_counts_down_then_gives_up_on_the_fourth_answer(self):
         busy = {"result": "Err_SystemIsBusy", "testSpeedWaitTimes": 3}
         t = Tester(self, "busy", {"getTestSpeedNode": busy})
@@ -400,7 +429,8 @@ class WindowTest(unittest.TestCase):
         self.assertTrue(t.visible("btnRetry", 60), "no error page after the fourth busy answer")
         self.assertEqual(len(t.requests("getTestSpeedNode")), 4)
         t.shot("gave_up")
-        # Ticking the option again on the preparation page enables the start.
+        # The option is still ticked: its start button works again.
+        self.assertTrue(t.control("btnLanStartSpeedTest")["enabled"])
         self.assertEqual(t.close(), 0)
 
     def test_website_pages_add_refuse_delete_and_time(self):

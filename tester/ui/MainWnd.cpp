@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "JOVBrowserWnd.h"
 #include "JOVSkinManager.h"
 #include "SkinText.h"
 #include "app/AppConfig.h"
@@ -198,9 +199,14 @@ void CMainWnd::NavigateLicense() {
     if (!browserNorvixLicense_ || !browserNorvixLicense_->GetHWND()) {
         return;
     }
-    // The terms page is HTML resource 103 of this program. No browser object
-    // is hosted here yet: the control keeps the address it was sent to as
-    // its window text (not as a painted title), where tools can read it.
+    // The terms page is HTML resource 103 of this program. The control keeps
+    // the address it was sent to as its window text, where tools can read it
+    // also where no browser object could be created.
+    auto* browser = dynamic_cast<CJOVBrowserWnd*>(browserNorvixLicense_);
+    if (!browser) {
+        LogErrorTo(kLog, L"服务条款页没有浏览器控件");
+        return;
+    }
     std::wstring path(MAX_PATH, L'\0');
     for (;;) {
         const DWORD n = ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
@@ -216,7 +222,7 @@ void CMainWnd::NavigateLicense() {
         }
         path.resize(path.size() * 2);
     }
-    ::SetWindowTextW(browserNorvixLicense_->GetHWND(), tester::LicenseResourceUrl(path).c_str());
+    browser->Navigate(tester::LicenseResourceUrl(path));
 }
 
 LRESULT CMainWnd::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -378,6 +384,9 @@ void CMainWnd::OnWindowInit() {
     // The preparation pages say "none found" until the first news arrives.
     RefreshDeviceList();
     RefreshProgramList();
+    // The terms page's browser is made and sent to the terms now, so the
+    // page is ready when the customer opens it.
+    EnsurePage(tester::kPageLicense);
     if (tester::HostAllowsStart(hwnd_)) {
         BeginTest();
     }

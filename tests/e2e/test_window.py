@@ -295,7 +295,10 @@ class WindowTest(unittest.TestCase):
         self.assertTrue(t.visible("btnNorvixLicense"), "preparation page not shown")
         t.click("btnNorvixLicense")
         self.assertTrue(t.visible("browserNorvixLicense"))
-        # HTML resource 103 of the running program, by its full path.
+        # The engine's browser control, sent at start to HTML resource 103 of
+        # the running program, by its full path. (Under Wine the browser
+        # object draws nothing.)
+        self.assertEqual(t.control("browserNorvixLicense")["class"], "CJOVBrowserWnd")
         exe = h.win_path(t.install.path("TarvoTest.exe"))
         address = t.text("browserNorvixLicense")
         self.assertEqual((address or "").lower(), f"res://{exe}/103".lower())
@@ -412,6 +415,37 @@ class WindowTest(unittest.TestCase):
                 self.assertEqual(len(t.requests("getTestSpeedLevel")), 1)
                 self.assertEqual(t.requests("saveHttpTestSpeed"), [])
                 self.assertEqual(t.close(), 0)
+
+    def test_closing_during_the_latency_test_or_the_download_ends_the_program(self):
+        # Echoes that never answer hold the latency pass for its whole 5 s
+        # limit, as a firewalled node does; the download runs 30 s.
+        os.environ["NORVIX_TEST_ICMP"] = "silent"
+        self.addCleanup(os.environ.pop, "NORVIX_TEST_ICMP", None)
+        stages = (
+            # The PING pass reports only at its end: a moment after the node
+            # list was answered it is waiting for its echoes.
+            ("close_latency", {"getAllTestSpeedNode": {"rule": "PING"}},
+             lambda t: t.requests("getAllTestSpeedNode") and not time.sleep(1)),
+            ("close_download", {"getTestSpeedNode": {"testSpeedTimes": "30"}},
+             lambda t: "即时速度" in (t.text("lblSpeedTestingText") or "")),
+        )
+        for name, commands, reached in stages:
+            with self.subTest(name):
+                t = Tester(self, name, commands)
+                self.agree_and_start(t)
+                self.assertTrue(h.wait_until(lambda: reached(t), 30), t.text("lblSpeedTestingTitle"))
+                t.shot("testing")
+                started = time.monotonic()
+                t.driver.command("close", T)
+                self.assertEqual(t.proc.wait(10), 0, "the program did not end")
+                self.assertLess(time.monotonic() - started, 5)
+                # The single-instance guard went with it: the next start shows
+                # its window.
+                again = h.Proc(t.install.path("TarvoTest.exe"))
+                self.addCleanup(again.close)
+                self.assertTrue(t.driver.find(T), "the next start showed no window")
+                t.driver.command("close", T)
+                self.assertEqual(again.wait(30), 0)
 
     def test_busy_server_counts_down_then_gives_up_on_the_fourth_answer(self):
         busy = {"result": "Err_SystemIsBusy", "testSpeedWaitTimes": 3}

@@ -33,8 +33,8 @@ KINDS = {
     "tile": {"tilelayout"},
     "tab": {"tablayout"},
     "edit": {"edit", "textedit"},
-    # The browser is created on demand inside its control.
-    "browser": {"browser", "webbrowser", "activex", "container"},
+    # The engine's embedded web browser control.
+    "browser": {"htmlview"},
 }
 
 # (index, file, {name: (kind, skin text or None)}, other texts the page shows)

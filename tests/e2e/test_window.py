@@ -411,7 +411,8 @@ class WindowTest(unittest.TestCase):
                 t.click("btnHttpTestSpeed")
                 self.assertTrue(t.visible("btnRetry", 30), "network error page not shown")
                 self.assertTrue(t.control("btnHttpTestSpeed")["enabled"])
-                self.assertTrue(t.control("btnHttpTestReturn")["enabled"])
+                # The timing page was never shown (nor built).
+                self.assertIsNone(t.control("btnHttpTestReturn"))
                 self.assertEqual(len(t.requests("getTestSpeedLevel")), 1)
                 self.assertEqual(t.requests("saveHttpTestSpeed"), [])
                 self.assertEqual(t.close(), 0)
@@ -469,7 +470,7 @@ class WindowTest(unittest.TestCase):
 
     def test_website_pages_add_refuse_delete_and_time(self):
         sites = [{"id": "1", "name": "新闻", "url": "{nodes}/site/news"},
-                 {"id": "2", "name": "慢站", "url": "{nodes}/site/slow?delay_ms=600"}]
+                 {"id": "2", "name": "慢站", "url": "{nodes}/site/slow?delay_ms=2000"}]
         t = Tester(self, "websites", {"getDefaultWebsites": {"websites": sites},
                                       "getTestSpeedNode": {"testSpeedTimes": "3"}})
         self.agree_and_start(t)

@@ -244,8 +244,7 @@ LRESULT CMainWnd::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
         return 0;
     }
     if (msg == tester::NetworkProgramUpdateMsg()) {
-        if (auto* programs =
-                modules_.FindModuleAs<CNetworkConnection>(MODULE_NETWORK_CONNECTION)) {
+        if (auto* programs = modules_.FindModuleAs<CNetworkConnection>(MODULE_NETWORK_CONNECTION)) {
             LogDebugTo(L"UI.Environment", L"网络程序列表：%d", programs->GetProgramCount());
         }
         if (programRefresh_.Announce()) {
@@ -505,7 +504,8 @@ void CMainWnd::RefreshDeviceList() {
     const std::wstring& local = scan->GetLocalAddress();
     std::vector<std::wstring> rows;
     for (const envrules::LanDevice& d : devices) {
-        rows.push_back(d.ip + L"\n" + d.mac + L"\n" + tester::DeviceDisplayName(d.name, d.ip, local));
+        rows.push_back(d.ip + L"\n" + d.mac + L"\n" +
+                       tester::DeviceDisplayName(d.name, d.ip, local));
     }
     if (!deviceRefresh_.Refresh(rows)) {
         return;
@@ -646,8 +646,7 @@ void CMainWnd::OnButton(CJOVWnd* sender) {
         rememberPage();
         ShowPage(tester::kPageProgramList);
     } else if (name == L"btnCloseProgram") {
-        if (auto* programs =
-                modules_.FindModuleAs<CNetworkConnection>(MODULE_NETWORK_CONNECTION)) {
+        if (auto* programs = modules_.FindModuleAs<CNetworkConnection>(MODULE_NETWORK_CONNECTION)) {
             programs->CloseProgramsByName(sender->GetUserData());
         }
     } else if (name == L"btnHttpTest") {
@@ -702,8 +701,7 @@ void CMainWnd::OnModuleEvent(IModule* module, LPARAM extra) {
                 CJOVWnd* edit = Find(L"txtInputAccount");
                 if (auth && edit) {
                     edit->SetTitle(auth->GetTypedAccount());
-                    skinui::SetVisible(Find(L"lblMustInputText"),
-                                       auth->GetTypedAccount().empty());
+                    skinui::SetVisible(Find(L"lblMustInputText"), auth->GetTypedAccount().empty());
                 }
                 skinui::SetEnabled(Find(L"btnInputAccount"), true);
                 ShowPage(tester::kPageInputAccount);
@@ -793,7 +791,8 @@ void CMainWnd::OnDownloadEvent(IModule* module) {
     }
     auto* download = static_cast<CDownloadTestSpeed*>(module);
     SetText(lblSpeedTestingText_, tester::InstantSpeedLabel(download->GetInstantBytes()));
-    const int p = tester::DownloadProgressPercent(download->GetStepsDone(), download->GetDuration());
+    const int p =
+        tester::DownloadProgressPercent(download->GetStepsDone(), download->GetDuration());
     SetProgress(progressSpeedTesting_, p);
     SetText(lblSpeedTestingTitle_, tester::DownloadTitle(p));
 }
@@ -845,7 +844,8 @@ void CMainWnd::OnBusyReply() {
         bar->SetRange(0, std::max(busyCountdown_.Maximum(), 1));
         bar->SetPos(0, false);
     }
-    SetText(lblBusyText_, tester::BusyLabelText(tester::BusyPhase::Started, busyCountdown_.Remaining()));
+    SetText(lblBusyText_,
+            tester::BusyLabelText(tester::BusyPhase::Started, busyCountdown_.Remaining()));
     busyCountdownRunning_ = true;
     ::SetTimer(hwnd_, tester::kBusyTimerId, tester::kBusyTimerMs, nullptr);
     ShowPage(tester::kPageServerBusy);
@@ -1005,7 +1005,8 @@ void CMainWnd::UpdateWebsiteTimingItem(LPARAM index) {
         return;
     }
     if (index >= 0 && index < layout->GetCount()) {
-        auto* item = dynamic_cast<CWebsiteTestSpeedItem*>(layout->GetItemAt(static_cast<int>(index)));
+        auto* item =
+            dynamic_cast<CWebsiteTestSpeedItem*>(layout->GetItemAt(static_cast<int>(index)));
         const HttpTimingRecord record = timing->GetResult(static_cast<int>(index));
         if (item && record.status == TIMING_RUNNING) {
             item->SetStateIcon(CWebsiteTestSpeedItem::kTiming);

@@ -201,8 +201,8 @@ TEST(PingPass, LateEchoesAreTimedWithinTheLimitAndFailuresEndAtOnce) {
 
     // A failure alone ends the pass at once.
     PassResult failed = RunPass(
-        std::make_shared<ScriptedEcho>(std::map<std::uint32_t, ScriptedEcho::Rule>{
-            {kLoop2, {ScriptedEcho::kFailAtOnce, 0}}}),
+        std::make_shared<ScriptedEcho>(
+            std::map<std::uint32_t, ScriptedEcho::Rule>{{kLoop2, {ScriptedEcho::kFailAtOnce, 0}}}),
         {L"http://127.0.0.2/"});
     EXPECT_FALSE(failed.targets.at(0).replied);
     EXPECT_LT(failed.tookMs, 1000u);
@@ -230,8 +230,8 @@ TEST(PingPass, UnansweredEchoesEndThePassAtTheLimitAndKeepTheirBuffers) {
 }
 
 TEST(PingPass, AStopEndsAWaitingPassWithoutItsCallback) {
-    auto echo = std::make_shared<ScriptedEcho>(std::map<std::uint32_t, ScriptedEcho::Rule>{
-        {kLoop1, {ScriptedEcho::kNever, 0}}});
+    auto echo = std::make_shared<ScriptedEcho>(
+        std::map<std::uint32_t, ScriptedEcho::Rule>{{kLoop1, {ScriptedEcho::kNever, 0}}});
     std::size_t before = CTestPingTime::OutstandingEchoes();
     {
         CTestPingTime ping(echo);
@@ -279,8 +279,7 @@ void ExpectDestroyedWithin(std::unique_ptr<CModuleManager> manager, DWORD ms, co
     HANDLE thread = ::CreateThread(nullptr, 0, &DestroyManager, manager.release(), 0, nullptr);
     ASSERT_NE(thread, nullptr);
     if (::WaitForSingleObject(thread, ms) != WAIT_OBJECT_0) {
-        std::fprintf(stderr, "FAILED: the manager was not destroyed within %lu ms %s\n", ms,
-                     what);
+        std::fprintf(stderr, "FAILED: the manager was not destroyed within %lu ms %s\n", ms, what);
         std::fflush(stderr);
         ::TerminateProcess(::GetCurrentProcess(), 1);
     }

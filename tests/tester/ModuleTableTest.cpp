@@ -117,6 +117,36 @@ TEST_F(ModuleTableTest, WithoutAWindowTheReplyIsTakenInAtOnce) {
     EXPECT_EQ(auth->GetAccount(), L"a1");
 }
 
+// A module whose workers, while they are stopped and while the module goes,
+// look a module up in the table, as a worker that posts an event does.
+class LookingUpModule : public CModUserAuthMode {
+public:
+    explicit LookingUpModule(CModuleTable& table) : table_(table) {}
+    ~LookingUpModule() override { foundWhileGoing = table_.Find(MODULE_AUTHENTICATION) != nullptr; }
+    void StopWork() override { foundWhileStopping = table_.Find(MODULE_AUTHENTICATION) != nullptr; }
+
+    static inline bool foundWhileStopping = false;
+    static inline bool foundWhileGoing = true;
+
+private:
+    CModuleTable& table_;
+};
+
+TEST_F(ModuleTableTest, StoppingAndDestroyingTheModulesLeaveTheTableOpen) {
+    table.Add(std::make_unique<LookingUpModule>(table));
+    ASSERT_TRUE(table.BeginRequest(2));
+    ASSERT_EQ(table.DeliverReply(2, kOk, post), auth);
+    // The table's lock is not held meanwhile (it is not re-entrant: holding
+    // it would hang here).
+    table.StopWork();
+    EXPECT_TRUE(LookingUpModule::foundWhileStopping);
+    table.Clear();
+    EXPECT_FALSE(LookingUpModule::foundWhileGoing);  // already out of the table
+    EXPECT_EQ(table.Find(MODULE_USER_AUTH_MODE), nullptr);
+    EXPECT_FALSE(table.IsRunning(2));
+    EXPECT_EQ(table.TakeEvent(posted.at(0)), nullptr);
+}
+
 TEST(ModuleReply, ReadingLeavesTheModuleAsItWas) {
     CAuthentication module;
     ASSERT_TRUE(module.ParseReply(kOk));

@@ -168,6 +168,12 @@ public:
     // connection, the length received once the body is complete.
     std::uint64_t GetContentLength() const { return contentLength_; }
     std::uint64_t GetBytesReceived() const { return bytesReceived_; }
+    // The body arrived whole: it ended at its declared length, at the end of
+    // a chunked or close-delimited reply, or was not read (no body, or the
+    // request completed after its headers). False when the connection broke
+    // or stalled past the receive time-out, or closed before the declared
+    // length; such a request still completes with the bytes that came.
+    bool IsBodyComplete() const { return !bodyBroken_; }
     DWORD GetSystemError() const { return lastError_; }
     bool UsedWinHttp() const { return api_.useWinHttp; }
     HttpProgressState GetDownloadProgress() const;
@@ -235,6 +241,8 @@ private:
     bool acceptRanges_ = false;
     bool chunked_ = false;
     bool closeDelimited_ = false;
+    // Set when reading ends on an error or short of the declared length.
+    bool bodyBroken_ = false;
     std::uint64_t contentLength_ = 0;
     std::uint64_t bytesReceived_ = 0;
     CMemBuffer responseBody_{CMemBuffer::kDefaultCapacity};

@@ -32,6 +32,7 @@ struct Outcome {
     std::uint64_t bytesReceived = 0;
     std::uint64_t progressBytes = 0;
     bool usedWinHttp = false;
+    bool bodyComplete = false;
     int endReports = 0;
 };
 
@@ -71,6 +72,7 @@ private:
         outcome_.bytesReceived = request->GetBytesReceived();
         outcome_.progressBytes = request->GetDownloadProgress().GetBytes();
         outcome_.usedWinHttp = request->UsedWinHttp();
+        outcome_.bodyComplete = request->IsBodyComplete();
         outcome_.ended = true;
         cv_.notify_all();
         return 1;
@@ -196,6 +198,45 @@ TEST_P(Transport, BodyStallingPastTheReceiveTimeOutEndsWithWhatCame) {
         EXPECT_EQ(o.end, 12) << discard;
         EXPECT_EQ(o.bytesReceived, 5u) << discard;
         EXPECT_EQ(o.body, discard ? "" : "first") << discard;
+        EXPECT_FALSE(o.bodyComplete) << discard;
+    }
+}
+
+TEST_P(Transport, BodyIsCompleteOnlyWhenItArrivedWhole) {
+    auto stalling = [](SOCKET s, const RecordedRequest&, LoopbackServer& self) {
+        LoopbackServer::Send(s, "HTTP/1.1 200 OK\r\nContent-Length: 4096\r\n\r\nfirst");
+        self.Hold(s);
+    };
+    struct Case {
+        const char* name;
+        LoopbackServer::Handler handler;
+        bool cut;  // completed after the headers, the body not read
+        bool complete;
+    } cases[] = {
+        {"ends at its length", Reply("HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello"), false,
+         true},
+        {"close-delimited", Reply("HTTP/1.1 200 OK\r\nX-A: b\r\n\r\nclose-delimited body"), false,
+         true},
+        {"chunked",
+         Reply("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n"),
+         false, true},
+        {"no body", Reply("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n"), false, true},
+        {"cut after the headers", Reply("HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nab"), true,
+         true},
+        {"closes before its length",
+         Reply("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n" + std::string(300, 'x')), false,
+         false},
+        {"stalls past the receive time-out", stalling, false, false},
+    };
+    for (auto& c : cases) {
+        LoopbackServer server(c.handler);
+        Outcome o = Run(server, L"GET", [&c](CHttpCommunicate& r) {
+            r.SetDiscardBody(true);
+            r.SetCompleteAfterHeaders(c.cut);
+            r.SetTimeouts(0, 3000, 3000, 1000);
+        });
+        EXPECT_EQ(o.end, 12) << c.name;
+        EXPECT_EQ(o.bodyComplete, c.complete) << c.name;
     }
 }
 

@@ -54,27 +54,11 @@ std::wstring HostOfUrl(const std::wstring& url) {
     if (at != std::wstring::npos) {
         authority.erase(0, at + 1);
     }
-    std::size_t colon = authority.find(L':');
-    if (colon != std::wstring::npos) {
-        authority.erase(colon);
+    if (!authority.empty() && authority[0] == L'[') {
+        std::size_t close = authority.find(L']');
+        return close == std::wstring::npos ? std::wstring() : authority.substr(1, close - 1);
     }
-    return authority;
-}
-
-}  // namespace tester
-
-namespace tester {
-
-std::wstring LatencyProgressText(int percent) {
-    return L"正在测试网络延时及网络稳定性..." + std::to_wstring(percent) + L"%";
-}
-
-std::wstring InstantSpeedText(std::int64_t bytes) {
-    return std::to_wstring(bytes / 1024) + L" KB/秒";
-}
-
-int DownloadPercent(int stepsDone, int duration) {
-    return duration > 0 ? stepsDone * 100 / duration : 0;
+    return authority.substr(0, authority.find(L':'));
 }
 
 }  // namespace tester

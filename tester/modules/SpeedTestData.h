@@ -96,20 +96,10 @@ std::string DecimalText(std::int64_t value);
 
 namespace tester {
 
-// The host name of "scheme://[user@]host[:port][/...]"; empty when the text
-// has no scheme or no host (a bare address is not an URL).
+// The host name of "scheme://[user@]host[:port][/...]", without the brackets
+// of an IPv6 literal; empty when the text has no scheme or no host (a bare
+// address is not an URL). The one rule of the ping targets and the timing
+// engine's address look-up.
 std::wstring HostOfUrl(const std::wstring& url);
-
-}  // namespace tester
-
-namespace tester {
-
-// What the window shows while the chain measures: the latency test's
-// progress ("正在测试网络延时及网络稳定性...%d%%"), the download test's
-// instant speed ("%d KB/秒" of bytes ÷ 1024) and its percentage (steps done ×
-// 100 ÷ duration; 0 without a duration).
-std::wstring LatencyProgressText(int percent);
-std::wstring InstantSpeedText(std::int64_t bytes);
-int DownloadPercent(int stepsDone, int duration);
 
 }  // namespace tester

@@ -695,6 +695,7 @@ std::size_t CHttpManager::RunningCount() {
 }
 
 void CHttpManager::StopAll() {
+    std::lock_guard<std::mutex> stopping(stopMutex_);
     std::vector<std::shared_ptr<HttpCallbackGate>> gates;
     std::vector<win::Handle> threads;
     {

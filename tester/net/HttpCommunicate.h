@@ -298,7 +298,18 @@ public:
     // Cuts every running request from its observer (no callback after this
     // returns), closes its handles (so a connect, send or receive blocked on
     // them returns at once on Windows) and waits up to kStopWaitMs for the
-    // request threads; the manager stays usable afterwards.
+    // request threads; the manager stays usable afterwards. Callers are
+    // served one at a time: a second one waits for the first and then for
+    // whatever threads are still listed, with the same bound.
+    //
+    // A request thread may outlive the bound only while a call of the HTTP
+    // stack blocks it (under Wine a closed handle does not always wake a
+    // call, which then runs to its time-out: 3 s connect, 3 s send, 6 s
+    // receive). When that call returns the thread sees the stop, closes its
+    // own handles, finds its callback gate closed (no observer call) and
+    // deletes its own request; it holds the request list and the gate by
+    // shared_ptr, so it touches nothing of the manager or of the observer,
+    // which may both be gone by then.
     void StopAll();
 
     ProxySettings& DefaultProxy() { return defaultProxy_; }
@@ -312,6 +323,8 @@ public:
 
 private:
     std::shared_ptr<HttpRequestList> list_ = std::make_shared<HttpRequestList>();
+    // Serialises StopAll.
+    std::mutex stopMutex_;
     std::wstring userAgent_ = kDefaultUserAgent;
     ProxySettings defaultProxy_;
 };

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <thread>
 
 #include "LoopbackServer.h"
 #include "net/HttpCommunicate.h"
@@ -501,6 +502,56 @@ TEST_P(Transport, StoppingTenBlockedRequestsReturnsWithinASecond) {
         EXPECT_LT(::GetTickCount() - begin, 1000u) << c.name;
         EXPECT_EQ(observer.late.load(), 0) << c.name;
     }
+}
+
+TEST_P(Transport, ConcurrentStopsAreServedInTurnAndLateThreadsTouchNothing) {
+    LoopbackServer server(
+        [](SOCKET s, const RecordedRequest&, LoopbackServer& self) { self.Hold(s); });
+    StepCounter observer;
+    auto manager = std::make_unique<CHttpManager>();
+    for (int i = 0; i < 10; ++i) {
+        auto* request = new CHttpCommunicate(L"GET", server.Url());
+        request->SetPreferWinInet(PreferWinInet());
+        request->SetObserver(&observer, i);
+        // Waiting for the reply ends by itself after 1.5 s.
+        request->SetTimeouts(0, 3000, 3000, 1500);
+        ASSERT_TRUE(manager->AddRequest(request));
+    }
+    for (int i = 0; i < 5000 && server.Requests().size() < 10; ++i) {
+        ::Sleep(1);
+    }
+    ASSERT_EQ(server.Requests().size(), 10u);
+    ::Sleep(200);
+    observer.destroying = true;
+    std::size_t runningAtReturn[2] = {0, 0};
+    DWORD took[2] = {0, 0};
+    std::thread callers[2];
+    for (int c = 0; c < 2; ++c) {
+        callers[c] = std::thread([&, c] {
+            DWORD begin = ::GetTickCount();
+            manager->StopAll();
+            took[c] = ::GetTickCount() - begin;
+            runningAtReturn[c] = manager->RunningCount();
+        });
+    }
+    for (auto& caller : callers) {
+        caller.join();
+    }
+    for (int c = 0; c < 2; ++c) {
+        // Each caller returns when the threads have ended or after waiting
+        // its whole bound for them (the second caller used to return at
+        // once while the first was still waiting).
+        if (runningAtReturn[c] > 0) {
+            EXPECT_GE(took[c] + 20, CHttpManager::kStopWaitMs) << c;
+        }
+        EXPECT_LT(took[c], 2 * CHttpManager::kStopWaitMs + 500) << c;
+    }
+    // Threads still blocked in the stack (under Wine a closed handle does
+    // not wake a waiting receive) outlive the manager and end alone,
+    // calling nobody.
+    manager.reset();
+    ::Sleep(2500);
+    EXPECT_EQ(observer.late.load(), 0);
 }
 
 // An observer that notes every callback made after the manager's

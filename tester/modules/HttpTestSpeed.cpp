@@ -4,7 +4,7 @@
 #include <chrono>
 #include <cwctype>
 
-#include "modules/SpeedTestData.h"
+#include "modules/UrlHost.h"
 
 namespace {
 

@@ -60,9 +60,7 @@ std::string StepListJson(const SpeedResultFacts& facts) {
         }
         nodeIds[i] = QuotedJson(Utf8(connections[i].nodeId));
     }
-    std::string out;
-    out.reserve(steps.size() * (160 + connections.size() * 80));
-    out += '[';
+    std::string out = "[";
     for (const auto& step : steps) {
         if (out.size() > 1) {
             out += ',';

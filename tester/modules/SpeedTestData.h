@@ -9,6 +9,8 @@
 
 #include <pugixml.hpp>
 
+#include "modules/UrlHost.h"
+
 namespace tester {
 
 // A candidate of "getAllTestSpeedNode".
@@ -91,15 +93,5 @@ std::wstring ReadAttribute(const pugi::xml_node& item, const char* name);
 
 // Decimal text of a 64-bit number.
 std::string DecimalText(std::int64_t value);
-
-}  // namespace tester
-
-namespace tester {
-
-// The host name of "scheme://[user@]host[:port][/...]", without the brackets
-// of an IPv6 literal; empty when the text has no scheme or no host (a bare
-// address is not an URL). The one rule of the ping targets and the timing
-// engine's address look-up.
-std::wstring HostOfUrl(const std::wstring& url);
 
 }  // namespace tester

@@ -60,7 +60,10 @@ std::string StepListJson(const SpeedResultFacts& facts) {
         }
         nodeIds[i] = QuotedJson(Utf8(connections[i].nodeId));
     }
-    std::string out = "[";
+    std::string out;
+    // About 70 bytes per thread item: one allocation for the 10 MB at the caps.
+    out.reserve(steps.size() * (180 + connections.size() * 72));
+    out += '[';
     for (const auto& step : steps) {
         if (out.size() > 1) {
             out += ',';

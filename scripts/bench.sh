@@ -23,6 +23,10 @@
 #
 # Then the plug-in's start and release (bench/plugin_start.exe), written to
 # build/bench/plugin_start.txt; BENCH_PLUGIN=0 skips it.
+#
+# Then the result submission's body at the caps (bench/result_submission.exe,
+# 600 s × 256 connections, no network), written to
+# build/bench/result_submission.txt; BENCH_RESULT=0 skips it.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
@@ -205,4 +209,16 @@ if [[ "${BENCH_PLUGIN:-1}" == 1 ]]; then
   timeout 300 wine "$plugin_dir/plugin_start.exe" --runs "${BENCH_PLUGIN_RUNS:-10}" \
     </dev/null 2>>"$out_dir/plugin_start.log" | tr -d '\r' | grep '^{' >>"$plugin_table" || true
   cat "$plugin_table"
+fi
+
+# Module 9's result body at the caps (bench/result_submission.exe): 600 steps
+# of 256 connections built as on the UI thread; goal under 100 ms.
+# BENCH_RESULT=0 skips it.
+if [[ "${BENCH_RESULT:-1}" == 1 ]]; then
+  result_table="$out_dir/result_submission.txt"
+  echo "# $(date -u +%Y-%m-%dT%H:%M:%SZ) result submission body, 600 s x 256 connections" \
+    >"$result_table"
+  timeout 300 wine "$build_dir/bench/result_submission.exe" --runs "${BENCH_RESULT_RUNS:-7}" \
+    </dev/null 2>>"$out_dir/result_submission.log" | tr -d '\r' | grep '^{' >>"$result_table" || true
+  cat "$result_table"
 fi

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "modules/EnvironmentRules.h"
+
 namespace tester {
 
 void CDownloadMeter::Clear() {
@@ -22,7 +24,7 @@ std::size_t CDownloadMeter::ConnectionCount() const {
 }
 
 StepRecord CDownloadMeter::RecordStep(const std::vector<std::optional<std::int64_t>>& counts,
-                                      std::int64_t backDown, std::int64_t backUp) {
+                                      double backDown, double backUp) {
     std::lock_guard<std::mutex> guard(lock_);
     StepRecord record;
     record.step = static_cast<int>(steps_.size()) + 1;
@@ -37,9 +39,9 @@ StepRecord CDownloadMeter::RecordStep(const std::vector<std::optional<std::int64
         record.total += total;
         record.delta += total - last;
     }
-    record.backDown = backDown;
-    record.backUp = backUp;
-    record.backSize = backDown + (steps_.empty() ? 0 : steps_.back().backSize);
+    record.backDown = envrules::TruncateRate(backDown);
+    record.backUp = envrules::TruncateRate(backUp);
+    record.backSize = record.backDown + (steps_.empty() ? 0 : steps_.back().backSize);
     steps_.push_back(record);
     return record;
 }

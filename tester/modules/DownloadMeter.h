@@ -26,9 +26,12 @@ public:
     // Closes the next step. counts[i] is connection i's byte count so far
     // when known (running, or ended with its final count), absent when not
     // known (then its last total holds). A count never lowers a total.
-    // Background rates are bytes per second.
-    StepRecord RecordStep(const std::vector<std::optional<std::int64_t>>& counts,
-                          std::int64_t backDown, std::int64_t backUp);
+    // Background rates are bytes per second as the counters give them,
+    // truncated by the rule of the rate notifications (envrules::TruncateRate:
+    // NaN is 0, clamped to the int range), so no value of a counter is out of
+    // range for the conversion.
+    StepRecord RecordStep(const std::vector<std::optional<std::int64_t>>& counts, double backDown,
+                          double backUp);
 
     int StepsDone() const;
     std::int64_t InstantBytes() const;

@@ -132,8 +132,7 @@ void CDownloadTestSpeed::Step() {
         if (background_) {
             background_->SampleRates(received, sent);
         }
-        tester::StepRecord record = meter_.RecordStep(counts, static_cast<std::int64_t>(received),
-                                                      static_cast<std::int64_t>(sent));
+        tester::StepRecord record = meter_.RecordStep(counts, received, sent);
         LogInfoTo(L"SpeedTest", L"%s", tester::FormatStepLog(record, duration).c_str());
         // Stopped meanwhile: whoever stopped the steps waits for this thread
         // and may hold what a post would need.

@@ -4,6 +4,8 @@
 #include <chrono>
 #include <cwctype>
 
+#include "modules/UrlHost.h"
+
 namespace {
 
 std::int64_t SteadyMs() {
@@ -22,22 +24,6 @@ bool Measured(int t) {
 }
 
 }  // namespace
-
-std::wstring HostOfUrl(const std::wstring& url) {
-    std::size_t begin = url.find(L"://");
-    begin = begin == std::wstring::npos ? 0 : begin + 3;
-    std::size_t end = url.find_first_of(L"/?#", begin);
-    std::wstring authority = url.substr(begin, end == std::wstring::npos ? end : end - begin);
-    std::size_t at = authority.rfind(L'@');
-    if (at != std::wstring::npos) {
-        authority.erase(0, at + 1);
-    }
-    if (!authority.empty() && authority[0] == L'[') {
-        std::size_t close = authority.find(L']');
-        return authority.substr(1, close == std::wstring::npos ? close : close - 1);
-    }
-    return authority.substr(0, authority.find(L':'));
-}
 
 std::wstring CHttpTestSpeed::RequestUrl(const std::wstring& target) {
     std::size_t first = 0;
@@ -326,7 +312,7 @@ void CHttpTestSpeed::OnRequestCompleted(std::uint64_t token) {
         }
         lookUp =
             passResolve_ && Measured(record->resolveTime) && record->resolveTime < kLookUpBelowMs;
-        host = HostOfUrl(RequestUrl(passTargets_[record->index]));
+        host = tester::HostOfUrl(RequestUrl(passTargets_[record->index]));
     }
     // Outside the locks: a name look-up may take long.
     std::wstring ip;

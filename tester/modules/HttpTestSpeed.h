@@ -188,7 +188,3 @@ private:
     std::mutex stopMutex_;
     std::thread watchdog_;
 };
-
-// The host part of an URL: after "scheme://" and "user@", before the port
-// and the path; without the brackets of an IPv6 literal.
-std::wstring HostOfUrl(const std::wstring& url);

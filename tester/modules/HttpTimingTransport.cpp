@@ -3,6 +3,7 @@
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
+#include "modules/HostAddress.h"
 #include "modules/SystemProbes.h"
 
 static_assert(int{TIMING_STEP_SESSION} == int{Utils::HTTP_STEP_SESSION} &&
@@ -91,36 +92,26 @@ int CHttpTimingTransport::OnHttpFailed(Utils::CHttpCommunicate*, int key) {
     return 1;
 }
 
-int CHttpTimingTransport::OnHttpCompleted(Utils::CHttpCommunicate*, int key) {
+int CHttpTimingTransport::OnHttpCompleted(Utils::CHttpCommunicate* request, int key) {
     Pending pending;
     if (Find(key, true, pending)) {
-        pending.events->OnRequestCompleted(pending.token);
+        // A page cut short (closed before its length, or stalled past the
+        // receive time-out) did not load: it is timed as a failure.
+        if (request->IsBodyComplete()) {
+            pending.events->OnRequestCompleted(pending.token);
+        } else {
+            pending.events->OnRequestFailed(pending.token);
+        }
     }
     return 1;
 }
 
 std::wstring CHttpTimingTransport::LookUpAddress(const std::wstring& host) {
-    if (!winsock_ || host.empty()) {
+    if (!winsock_) {
         return std::wstring();
     }
-    ADDRINFOW hints{};
-    hints.ai_family = AF_INET;
-    ADDRINFOW* found = nullptr;
-    if (::GetAddrInfoW(host.c_str(), nullptr, &hints, &found) != 0 || !found) {
-        return std::wstring();
-    }
-    std::wstring text;
-    for (ADDRINFOW* a = found; a; a = a->ai_next) {
-        if (a->ai_family == AF_INET && a->ai_addr) {
-            const auto* in = reinterpret_cast<const sockaddr_in*>(a->ai_addr);
-            const auto* b = reinterpret_cast<const unsigned char*>(&in->sin_addr);
-            text = std::to_wstring(b[0]) + L"." + std::to_wstring(b[1]) + L"." +
-                   std::to_wstring(b[2]) + L"." + std::to_wstring(b[3]);
-            break;
-        }
-    }
-    ::FreeAddrInfoW(found);
-    return text;
+    std::uint32_t address = LookUpIPv4(host);
+    return address ? DottedIPv4(address) : std::wstring();
 }
 
 std::unique_ptr<IHttpTimingTransport> CreateHttpTimingTransport() {

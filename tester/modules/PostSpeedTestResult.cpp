@@ -1,5 +1,10 @@
 #include "modules/PostSpeedTestResult.h"
 
+#include <charconv>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
 #include "app/AppConfig.h"
 #include "modules/JsonText.h"
 #include "modules/ServerApi.h"
@@ -10,24 +15,96 @@ std::string Utf8(const std::wstring& text) {
     return tester::WideToUtf8(text);
 }
 
-Json::Value ThreadsOfStep(const std::vector<tester::ConnectionRecord>& connections, int step) {
-    Json::Value threads(Json::arrayValue);
+// A string as CompactJson writes it (quoted, escaped).
+std::string QuotedJson(const std::string& utf8) {
+    std::string text = tester::CompactJson(Json::Value(utf8));
+    text.pop_back();  // the line feed
+    return text;
+}
+
+void AppendDecimalString(std::string& out, std::int64_t value) {
+    char digits[24];
+    auto end = std::to_chars(digits, digits + sizeof(digits), value).ptr;
+    out += '"';
+    out.append(digits, end);
+    out += '"';
+}
+
+void AppendNumber(std::string& out, std::uint64_t value) {
+    char digits[24];
+    out.append(digits, std::to_chars(digits, digits + sizeof(digits), value).ptr);
+}
+
+// "tsDownList" in CompactJson's form (members in ascending key order, 64-bit
+// figures as decimal strings). At 600 steps of 256 connections it is almost
+// the whole document (10 MB): written directly, with each connection's
+// samples indexed by step once, instead of a JsonCpp tree of 150,000 objects
+// and a scan of every sample for every step.
+std::string StepListJson(const SpeedResultFacts& facts) {
+    const auto& steps = facts.steps;
+    const auto& connections = facts.connections;
+    // Where each step number is first listed; a sample is found by that
+    // place (the first sample of a step counts).
+    std::unordered_map<int, std::size_t> places;
+    for (std::size_t k = 0; k < steps.size(); ++k) {
+        places.emplace(steps[k].step, k);
+    }
+    std::vector<const tester::ConnectionSample*> samples(connections.size() * steps.size());
+    std::vector<std::string> nodeIds(connections.size());
     for (std::size_t i = 0; i < connections.size(); ++i) {
-        Json::Value item(Json::objectValue);
-        item["no"] = static_cast<Json::UInt>(i);
-        item["nodeId"] = Utf8(connections[i].nodeId);
-        item["curRate"] = "";
-        item["curSize"] = "";
         for (const auto& sample : connections[i].samples) {
-            if (sample.step == step) {
-                item["curRate"] = tester::DecimalText(sample.delta);
-                item["curSize"] = tester::DecimalText(sample.total);
-                break;
+            auto place = places.find(sample.step);
+            if (place != places.end() && !samples[place->second * connections.size() + i]) {
+                samples[place->second * connections.size() + i] = &sample;
             }
         }
-        threads.append(item);
+        nodeIds[i] = QuotedJson(Utf8(connections[i].nodeId));
     }
-    return threads;
+    std::string out;
+    // About 70 bytes per thread item: one allocation for the 10 MB at the caps.
+    out.reserve(steps.size() * (180 + connections.size() * 72));
+    out += '[';
+    for (const auto& step : steps) {
+        if (out.size() > 1) {
+            out += ',';
+        }
+        out += "{\"backDownRate\":";
+        AppendDecimalString(out, step.backDown);
+        out += ",\"backSize\":";
+        AppendDecimalString(out, step.backSize);
+        out += ",\"backUpRate\":";
+        AppendDecimalString(out, step.backUp);
+        out += ",\"curRate\":";
+        AppendDecimalString(out, step.delta);
+        out += ",\"curSize\":";
+        AppendDecimalString(out, step.total);
+        if (!connections.empty()) {
+            const tester::ConnectionSample* const* row =
+                samples.data() + places[step.step] * connections.size();
+            out += ",\"threads\":[";
+            for (std::size_t i = 0; i < connections.size(); ++i) {
+                out += i ? ",{\"curRate\":" : "{\"curRate\":";
+                if (row[i]) {
+                    AppendDecimalString(out, row[i]->delta);
+                    out += ",\"curSize\":";
+                    AppendDecimalString(out, row[i]->total);
+                } else {
+                    out += "\"\",\"curSize\":\"\"";
+                }
+                out += ",\"no\":";
+                AppendNumber(out, i);
+                out += ",\"nodeId\":";
+                out += nodeIds[i];
+                out += '}';
+            }
+            out += ']';
+        }
+        out += ",\"timerNo\":";
+        out += std::to_string(step.step);
+        out += '}';
+    }
+    out += ']';
+    return out;
 }
 
 }  // namespace
@@ -59,20 +136,18 @@ std::string BuildSpeedResultJson(const SpeedResultFacts& facts) {
         item["expectThreads"] = Utf8(node.thread);
         doc["nodeIds"].append(item);
     }
-    for (const auto& step : facts.steps) {
-        Json::Value item(Json::objectValue);
-        item["timerNo"] = step.step;
-        item["backDownRate"] = tester::DecimalText(step.backDown);
-        item["backUpRate"] = tester::DecimalText(step.backUp);
-        item["backSize"] = tester::DecimalText(step.backSize);
-        item["curRate"] = tester::DecimalText(step.delta);
-        item["curSize"] = tester::DecimalText(step.total);
-        if (!facts.connections.empty()) {
-            item["threads"] = ThreadsOfStep(facts.connections, step.step);
-        }
-        doc["tsDownList"].append(item);
+    if (facts.steps.empty()) {
+        return tester::CompactJson(doc);
     }
-    return tester::CompactJson(doc);
+    // The list goes where JsonCpp puts the member: an empty list stands in
+    // for it. Its text cannot occur elsewhere: inside a string every quote
+    // is escaped.
+    doc["tsDownList"] = Json::Value(Json::arrayValue);
+    std::string text = tester::CompactJson(doc);
+    constexpr std::string_view kPlace = "\"tsDownList\":[]";
+    std::size_t at = text.find(kPlace);
+    text.replace(at + kPlace.size() - 2, 2, StepListJson(facts));
+    return text;
 }
 
 void CPostSpeedTestResult::Reset() {
@@ -90,8 +165,7 @@ std::wstring CPostSpeedTestResult::GetRequestBody() {
         facts = source_->Collect(GetManager());
     }
     std::wstring body;
-    tester::AppendFormField(body, L"testSpeedResultJsonStr",
-                            tester::Utf8ToWide(BuildSpeedResultJson(facts)));
+    tester::AppendFormFieldUtf8(body, L"testSpeedResultJsonStr", BuildSpeedResultJson(facts));
     return body;
 }
 

@@ -13,30 +13,64 @@ std::wstring CommandUrl(const std::wstring& servletUrl, const wchar_t* command) 
 }
 
 void AppendFormField(std::wstring& body, const std::wstring& name, const std::wstring& text) {
+    AppendFormFieldUtf8(body, name, WideToUtf8(text));
+}
+
+void AppendFormFieldUtf8(std::wstring& body, const std::wstring& name, std::string_view utf8) {
     if (!body.empty()) {
         body += L'&';
     }
     body += name;
     body += L'=';
-    body += EncodeFormValue(text);
+    AppendFormValue(body, utf8);
 }
 
 std::wstring EncodeFormValue(const std::wstring& text) {
-    static const char kHex[] = "0123456789ABCDEF";
     std::wstring out;
-    for (unsigned char c : WideToUtf8(text)) {
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-            c == '-' || c == '.' || c == '_' || c == '~') {
-            out += static_cast<wchar_t>(c);
-        } else if (c == ' ') {
-            out += L'+';
-        } else {
-            out += L'%';
-            out += static_cast<wchar_t>(kHex[c >> 4]);
-            out += static_cast<wchar_t>(kHex[c & 0x0F]);
-        }
-    }
+    AppendFormValue(out, WideToUtf8(text));
     return out;
+}
+
+void AppendFormValue(std::wstring& out, std::string_view utf8) {
+    // Each byte's encoding, looked up: a result document runs to megabytes.
+    struct Table {
+        wchar_t text[256][3];
+        unsigned char length[256];
+    };
+    static const Table table = [] {
+        static const char kHex[] = "0123456789ABCDEF";
+        Table t{};
+        for (int c = 0; c < 256; ++c) {
+            bool kept = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                        (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' || c == '~';
+            if (kept || c == ' ') {
+                t.text[c][0] = c == ' ' ? L'+' : static_cast<wchar_t>(c);
+                t.length[c] = 1;
+            } else {
+                t.text[c][0] = L'%';
+                t.text[c][1] = static_cast<wchar_t>(kHex[c >> 4]);
+                t.text[c][2] = static_cast<wchar_t>(kHex[c & 0x0F]);
+                t.length[c] = 3;
+            }
+        }
+        return t;
+    }();
+    std::size_t length = 0;
+    for (unsigned char c : utf8) {
+        length += table.length[c];
+    }
+    std::size_t at = out.size();
+    out.resize(at + length);
+    wchar_t* to = out.data() + at;
+    for (unsigned char c : utf8) {
+        const wchar_t* from = table.text[c];
+        to[0] = from[0];
+        if (table.length[c] == 3) {
+            to[1] = from[1];
+            to[2] = from[2];
+        }
+        to += table.length[c];
+    }
 }
 
 void AppendFormNumber(std::wstring& body, const std::wstring& name, int number) {

@@ -20,11 +20,15 @@ std::wstring CommandUrl(const std::wstring& servletUrl, const wchar_t* command);
 // "=" or "+" reaches the server as the character it is; names are ours and
 // are written as they are.
 void AppendFormField(std::wstring& body, const std::wstring& name, const std::wstring& text);
+// The same for a value that is UTF-8 text already (a JSON document).
+void AppendFormFieldUtf8(std::wstring& body, const std::wstring& name, std::string_view utf8);
 void AppendFormNumber(std::wstring& body, const std::wstring& name, int number);
 
 // The UTF-8 bytes of `text`, letters, digits and "-._~" kept, a blank as "+",
 // every other byte as "%XX" (upper-case hex).
 std::wstring EncodeFormValue(const std::wstring& text);
+// Appends the encoding of text that is UTF-8 already.
+void AppendFormValue(std::wstring& out, std::string_view utf8);
 
 // Parses a UTF-8 reply; false for a null text, a parse error or a document
 // without an element. On success `root` is the first element.

@@ -9,6 +9,8 @@
 
 #include <pugixml.hpp>
 
+#include "modules/UrlHost.h"
+
 namespace tester {
 
 // A candidate of "getAllTestSpeedNode".
@@ -91,25 +93,5 @@ std::wstring ReadAttribute(const pugi::xml_node& item, const char* name);
 
 // Decimal text of a 64-bit number.
 std::string DecimalText(std::int64_t value);
-
-}  // namespace tester
-
-namespace tester {
-
-// The host name of "scheme://[user@]host[:port][/...]"; empty when the text
-// has no scheme or no host (a bare address is not an URL).
-std::wstring HostOfUrl(const std::wstring& url);
-
-}  // namespace tester
-
-namespace tester {
-
-// What the window shows while the chain measures: the latency test's
-// progress ("正在测试网络延时及网络稳定性...%d%%"), the download test's
-// instant speed ("%d KB/秒" of bytes ÷ 1024) and its percentage (steps done ×
-// 100 ÷ duration; 0 without a duration).
-std::wstring LatencyProgressText(int percent);
-std::wstring InstantSpeedText(std::int64_t bytes);
-int DownloadPercent(int stepsDone, int duration);
 
 }  // namespace tester

@@ -586,6 +586,7 @@ int CHttpCommunicate::StepRead() {
     // buffers 2 GiB.)
     if ((!ok && api_.useWinHttp) || (ok && available >= 0x80000000u)) {
         lastError_ = ok ? 12002 : ::GetLastError();  // 12002: the time-out of both stacks
+        bodyBroken_ = true;
         return HTTP_STEP_FINISH;
     }
     DWORD want = (!ok || available == 0) ? 1 : std::min<DWORD>(available, kReadBufferSize);
@@ -595,6 +596,7 @@ int CHttpCommunicate::StepRead() {
     if (!ok) {
         // A broken connection ends the body like its end: what arrived counts.
         lastError_ = ::GetLastError();
+        bodyBroken_ = true;
         return HTTP_STEP_FINISH;
     }
     if (got == 0) {
@@ -606,6 +608,7 @@ int CHttpCommunicate::StepRead() {
     }
     if (sink_ && !sink_->Write(readBuffer_.Data(), got, nullptr)) {
         lastError_ = ERROR_NOT_ENOUGH_MEMORY;
+        bodyBroken_ = true;
         return HTTP_STEP_FINISH;
     }
     bytesReceived_ += got;
@@ -627,6 +630,9 @@ int CHttpCommunicate::StepFinish() {
     }
     if (chunked_ || closeDelimited_) {
         contentLength_ = bytesReceived_;
+    }
+    if (bytesReceived_ < contentLength_) {
+        bodyBroken_ = true;
     }
     ReportProgress(HTTP_STEP_FINISH);
     return HTTP_STEP_COMPLETED;
@@ -689,6 +695,7 @@ std::size_t CHttpManager::RunningCount() {
 }
 
 void CHttpManager::StopAll() {
+    std::lock_guard<std::mutex> stopping(stopMutex_);
     std::vector<std::shared_ptr<HttpCallbackGate>> gates;
     std::vector<win::Handle> threads;
     {

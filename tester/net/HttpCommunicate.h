@@ -168,6 +168,12 @@ public:
     // connection, the length received once the body is complete.
     std::uint64_t GetContentLength() const { return contentLength_; }
     std::uint64_t GetBytesReceived() const { return bytesReceived_; }
+    // The body arrived whole: it ended at its declared length, at the end of
+    // a chunked or close-delimited reply, or was not read (no body, or the
+    // request completed after its headers). False when the connection broke
+    // or stalled past the receive time-out, or closed before the declared
+    // length; such a request still completes with the bytes that came.
+    bool IsBodyComplete() const { return !bodyBroken_; }
     DWORD GetSystemError() const { return lastError_; }
     bool UsedWinHttp() const { return api_.useWinHttp; }
     HttpProgressState GetDownloadProgress() const;
@@ -235,6 +241,8 @@ private:
     bool acceptRanges_ = false;
     bool chunked_ = false;
     bool closeDelimited_ = false;
+    // Set when reading ends on an error or short of the declared length.
+    bool bodyBroken_ = false;
     std::uint64_t contentLength_ = 0;
     std::uint64_t bytesReceived_ = 0;
     CMemBuffer responseBody_{CMemBuffer::kDefaultCapacity};
@@ -290,7 +298,18 @@ public:
     // Cuts every running request from its observer (no callback after this
     // returns), closes its handles (so a connect, send or receive blocked on
     // them returns at once on Windows) and waits up to kStopWaitMs for the
-    // request threads; the manager stays usable afterwards.
+    // request threads; the manager stays usable afterwards. Callers are
+    // served one at a time: a second one waits for the first and then for
+    // whatever threads are still listed, with the same bound.
+    //
+    // A request thread may outlive the bound only while a call of the HTTP
+    // stack blocks it (under Wine a closed handle does not always wake a
+    // call, which then runs to its time-out: 3 s connect, 3 s send, 6 s
+    // receive). When that call returns the thread sees the stop, closes its
+    // own handles, finds its callback gate closed (no observer call) and
+    // deletes its own request; it holds the request list and the gate by
+    // shared_ptr, so it touches nothing of the manager or of the observer,
+    // which may both be gone by then.
     void StopAll();
 
     ProxySettings& DefaultProxy() { return defaultProxy_; }
@@ -304,6 +323,8 @@ public:
 
 private:
     std::shared_ptr<HttpRequestList> list_ = std::make_shared<HttpRequestList>();
+    // Serialises StopAll.
+    std::mutex stopMutex_;
     std::wstring userAgent_ = kDefaultUserAgent;
     ProxySettings defaultProxy_;
 };

@@ -13,6 +13,13 @@ import harness as h
 ACCOUNT = "宽带测试01"
 RATE = 262144  # bytes per second per connection
 PROBE_DELAY_MS = 300
+# Step k of the download test closes k seconds after its start: the first
+# step within START_SLACK_MS of a second after module 7's answer (the
+# download's start follows it), every later step within PACE_MARGIN_MS of a
+# whole number of seconds after the first. A loop that pauses a second after
+# each step's work drifts by that work every step.
+START_SLACK_MS = 300
+PACE_MARGIN_MS = 60
 
 
 def scenario(commands):
@@ -46,6 +53,17 @@ class ChainTest(unittest.TestCase):
 
     def events(self, outcome, module):
         return [e for e in outcome["events"] if e["id"] == module]
+
+    def assert_paced(self, outcome, seconds):
+        """The download test's steps close at whole seconds after its start,
+        as the runner saw their events arrive."""
+        begun = next(e["ms"] for e in outcome["events"] if e["id"] == 7 and e["code"] == 1)
+        times = [e["ms"] - begun for e in self.events(outcome, 8)]
+        self.assertEqual(len(times), seconds, times)
+        self.assertGreaterEqual(times[0], 1000 - 1, times)
+        self.assertLess(times[0], 1000 + START_SLACK_MS, times)
+        for k, t in enumerate(times[1:], 2):
+            self.assertLess(abs(t - times[0] - (k - 1) * 1000), PACE_MARGIN_MS, times)
 
     def test_ping_chain_reports_each_candidate_in_order(self):
         nodes = [
@@ -113,11 +131,34 @@ class ChainTest(unittest.TestCase):
         self.assertLess(results[3]["responseTime"], PROBE_DELAY_MS + 250, results[3])
 
     def test_empty_candidate_list_finishes_at_once(self):
+        for rule, results in (("PING", "pingResults"), ("TCPDELAY", "tcpDelayResults")):
+            with self.subTest(rule):
+                _, server, outcome = self.run_chain(
+                    f"{rule.lower()}_empty",
+                    {"getAllTestSpeedNode": {"rule": rule, "nodes": []}}, 6, 7)
+                latency = self.events(outcome, 18)
+                self.assertEqual([e["code"] for e in latency], [1])
+                # At once: with the answer of module 6, not after a probe's limit.
+                listed = next(e["ms"] for e in outcome["events"] if e["id"] == 6)
+                self.assertLess(latency[0]["ms"] - listed, 1000, outcome["events"])
+                self.assertEqual(outcome["successors"], [18, 7])
+                doc = json.loads(self.sent(server, "getTestSpeedNode")[0]["form"]["jsonStr"][0])
+                self.assertEqual(doc["rule"], rule)
+                self.assertEqual(doc[results], "")
+
+    def test_connections_are_capped_at_256_in_all(self):
+        # Five nodes asking for 64 connections each (and one for more than
+        # 64): 256 in all, in node order; the last node gets none.
+        nodes = [{"id": f"c{i}", "url": "{nodes}/status/404/cap", "thread": thread}
+                 for i, thread in enumerate(("64", "64", "100", "64", "64"))]
         _, server, outcome = self.run_chain(
-            "ping_empty", {"getAllTestSpeedNode": {"rule": "PING", "nodes": []}}, 6, 7)
-        self.assertEqual([e["code"] for e in self.events(outcome, 18)], [1])
-        doc = json.loads(self.sent(server, "getTestSpeedNode")[0]["form"]["jsonStr"][0])
-        self.assertEqual(doc["pingResults"], "")
+            "connection_cap", {"getTestSpeedNode": {"testSpeedTimes": "1", "nodes": nodes}}, 7, 8)
+        connections = outcome["connections"]
+        self.assertEqual(len(connections), 256)
+        self.assertEqual([c["nodeId"] for c in connections],
+                         [f"c{i}" for i in range(4) for _ in range(64)])
+        gets = [r for r in server.records() if r["path"] == "/testnode/status/404/cap"]
+        self.assertEqual(len(gets), 256)
 
     def test_download_counts_every_byte_and_submits_once(self):
         seconds = 4
@@ -139,6 +180,7 @@ class ChainTest(unittest.TestCase):
         progress = self.events(outcome, 8)
         self.assertEqual([e["code"] for e in progress], [8] * (seconds - 1) + [1])
         self.assertEqual([e["steps"] for e in progress], list(range(1, seconds + 1)))
+        self.assert_paced(outcome, seconds)
         self.assertEqual(outcome["successors"], [8, 9])
         self.assertEqual(len(self.sent(server, "getTestSpeedNode")), 1)
         self.assertEqual(len(self.sent(server, "saveTestSpeed")), 1)
@@ -228,6 +270,7 @@ class ChainTest(unittest.TestCase):
             "download_faults",
             {"getTestSpeedNode": {"testSpeedTimes": str(seconds), "nodes": nodes}}, 7, 8)
         self.assertEqual([e["code"] for e in self.events(outcome, 8)], [8] * (seconds - 1) + [1])
+        self.assert_paced(outcome, seconds)
         downloads = json.loads(urllib.request.urlopen(
             f"http://127.0.0.1:{server.port}/testnode/_downloads", timeout=10).read())
         sent = {d["label"]: d["sent"] for d in downloads}

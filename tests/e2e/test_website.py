@@ -92,15 +92,15 @@ class WebsiteTest(unittest.TestCase):
             self.assertEqual(r["levelId"], "4")  # the slowest level
         self.assertEqual(by_id["4"]["first"], 999999)
         # No headers within the receive time-out: failed. A body that stalls
-        # past it, or ends early, ends the exchange like its end, with what
-        # came.
+        # past it, or ends before its length, is a page that did not load:
+        # not measured, with the slowest level, like any failed site.
         self.assertTrue(by_id["5"]["failed"], by_id["5"])
         self.assertGreaterEqual(by_id["5"]["resolve"] + by_id["5"]["connect"], 6000, by_id["5"])
-        self.assertFalse(by_id["6"]["failed"], by_id["6"])
-        self.assertGreaterEqual(by_id["6"]["response"], 6000, by_id["6"])
-        self.assertLess(by_id["6"]["response"], 9000, by_id["6"])
-        self.assertFalse(by_id["7"]["failed"], by_id["7"])
-        self.assertLess(by_id["7"]["response"], 1000, by_id["7"])
+        for r in (by_id["6"], by_id["7"]):
+            self.assertTrue(r["failed"], r)
+            self.assertEqual(r["response"], 999999, r)
+            self.assertEqual(r["transfer"], 999999, r)
+            self.assertEqual(r["levelId"], "4", r)
 
         # Every site asked once, one after another.
         gets = [r for r in server.records() if r["method"] == "GET"]

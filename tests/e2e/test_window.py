@@ -468,6 +468,29 @@ class WindowTest(unittest.TestCase):
         self.assertTrue(t.control("btnLanStartSpeedTest")["enabled"])
         self.assertEqual(t.close(), 0)
 
+    def test_an_answer_that_is_not_busy_starts_the_busy_count_afresh(self):
+        # busy, OK, then busy four times: the OK ends the run of busy answers,
+        # so the second test waits three times again before it gives up.
+        busy = {"result": "Err_SystemIsBusy", "testSpeedWaitTimes": 1}
+        t = Tester(self, "busy_reset", {"getTestSpeedNode": [
+            busy, {"result": "OK", "testSpeedTimes": "1"}, busy, busy, busy, busy]})
+        self.agree_and_start(t)
+        self.assertTrue(t.visible("btnRetrySpeed", 90), "result page not shown")
+        self.assertEqual(len(t.requests("getTestSpeedNode")), 2)
+        # Testing again starts over from the identification.
+        t.click("btnRetrySpeed")
+        self.assertTrue(t.visible("btnSpeedPrepare", 30), "user page not shown again")
+        t.click("btnSpeedPrepare")
+        self.assertTrue(t.visible("optLanAgreeLicense"))
+        if not t.control("btnLanStartSpeedTest")["enabled"]:
+            t.click("optLanAgreeLicense")
+        self.assertTrue(h.wait_until(lambda: t.control("btnLanStartSpeedTest")["enabled"], 10))
+        t.click("btnLanStartSpeedTest")
+        self.assertTrue(t.visible("btnRetry", 90), "no error page after the fourth busy answer")
+        self.assertEqual(len(t.requests("getTestSpeedNode")), 6)
+        t.shot("gave_up_again")
+        self.assertEqual(t.close(), 0)
+
     def test_website_pages_add_refuse_delete_and_time(self):
         sites = [{"id": "1", "name": "新闻", "url": "{nodes}/site/news"},
                  {"id": "2", "name": "慢站", "url": "{nodes}/site/slow?delay_ms=2000"}]

@@ -6,6 +6,7 @@
 
 #include "FakeTiming.h"
 #include "modules/HttpTestSpeed.h"
+#include "modules/SpeedTestData.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ TEST(HttpTestSpeedUrls, TargetsAreTrimmedAndGetHttpInFront) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(CHttpTestSpeed::RequestUrl(c.target), c.url) << c.target;
-        EXPECT_EQ(HostOfUrl(CHttpTestSpeed::RequestUrl(c.target)), c.host) << c.target;
+        EXPECT_EQ(tester::HostOfUrl(CHttpTestSpeed::RequestUrl(c.target)), c.host) << c.target;
     }
 }
 

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <thread>
 
 #include "LoopbackServer.h"
 #include "net/HttpCommunicate.h"
@@ -32,6 +33,7 @@ struct Outcome {
     std::uint64_t bytesReceived = 0;
     std::uint64_t progressBytes = 0;
     bool usedWinHttp = false;
+    bool bodyComplete = false;
     int endReports = 0;
 };
 
@@ -71,6 +73,7 @@ private:
         outcome_.bytesReceived = request->GetBytesReceived();
         outcome_.progressBytes = request->GetDownloadProgress().GetBytes();
         outcome_.usedWinHttp = request->UsedWinHttp();
+        outcome_.bodyComplete = request->IsBodyComplete();
         outcome_.ended = true;
         cv_.notify_all();
         return 1;
@@ -196,6 +199,45 @@ TEST_P(Transport, BodyStallingPastTheReceiveTimeOutEndsWithWhatCame) {
         EXPECT_EQ(o.end, 12) << discard;
         EXPECT_EQ(o.bytesReceived, 5u) << discard;
         EXPECT_EQ(o.body, discard ? "" : "first") << discard;
+        EXPECT_FALSE(o.bodyComplete) << discard;
+    }
+}
+
+TEST_P(Transport, BodyIsCompleteOnlyWhenItArrivedWhole) {
+    auto stalling = [](SOCKET s, const RecordedRequest&, LoopbackServer& self) {
+        LoopbackServer::Send(s, "HTTP/1.1 200 OK\r\nContent-Length: 4096\r\n\r\nfirst");
+        self.Hold(s);
+    };
+    struct Case {
+        const char* name;
+        LoopbackServer::Handler handler;
+        bool cut;  // completed after the headers, the body not read
+        bool complete;
+    } cases[] = {
+        {"ends at its length", Reply("HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello"), false,
+         true},
+        {"close-delimited", Reply("HTTP/1.1 200 OK\r\nX-A: b\r\n\r\nclose-delimited body"), false,
+         true},
+        {"chunked",
+         Reply("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n"),
+         false, true},
+        {"no body", Reply("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n"), false, true},
+        {"cut after the headers", Reply("HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nab"), true,
+         true},
+        {"closes before its length",
+         Reply("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n" + std::string(300, 'x')), false,
+         false},
+        {"stalls past the receive time-out", stalling, false, false},
+    };
+    for (auto& c : cases) {
+        LoopbackServer server(c.handler);
+        Outcome o = Run(server, L"GET", [&c](CHttpCommunicate& r) {
+            r.SetDiscardBody(true);
+            r.SetCompleteAfterHeaders(c.cut);
+            r.SetTimeouts(0, 3000, 3000, 1000);
+        });
+        EXPECT_EQ(o.end, 12) << c.name;
+        EXPECT_EQ(o.bodyComplete, c.complete) << c.name;
     }
 }
 
@@ -460,6 +502,56 @@ TEST_P(Transport, StoppingTenBlockedRequestsReturnsWithinASecond) {
         EXPECT_LT(::GetTickCount() - begin, 1000u) << c.name;
         EXPECT_EQ(observer.late.load(), 0) << c.name;
     }
+}
+
+TEST_P(Transport, ConcurrentStopsAreServedInTurnAndLateThreadsTouchNothing) {
+    LoopbackServer server(
+        [](SOCKET s, const RecordedRequest&, LoopbackServer& self) { self.Hold(s); });
+    StepCounter observer;
+    auto manager = std::make_unique<CHttpManager>();
+    for (int i = 0; i < 10; ++i) {
+        auto* request = new CHttpCommunicate(L"GET", server.Url());
+        request->SetPreferWinInet(PreferWinInet());
+        request->SetObserver(&observer, i);
+        // Waiting for the reply ends by itself after 1.5 s.
+        request->SetTimeouts(0, 3000, 3000, 1500);
+        ASSERT_TRUE(manager->AddRequest(request));
+    }
+    for (int i = 0; i < 5000 && server.Requests().size() < 10; ++i) {
+        ::Sleep(1);
+    }
+    ASSERT_EQ(server.Requests().size(), 10u);
+    ::Sleep(200);
+    observer.destroying = true;
+    std::size_t runningAtReturn[2] = {0, 0};
+    DWORD took[2] = {0, 0};
+    std::thread callers[2];
+    for (int c = 0; c < 2; ++c) {
+        callers[c] = std::thread([&, c] {
+            DWORD begin = ::GetTickCount();
+            manager->StopAll();
+            took[c] = ::GetTickCount() - begin;
+            runningAtReturn[c] = manager->RunningCount();
+        });
+    }
+    for (auto& caller : callers) {
+        caller.join();
+    }
+    for (int c = 0; c < 2; ++c) {
+        // Each caller returns when the threads have ended or after waiting
+        // its whole bound for them (the second caller used to return at
+        // once while the first was still waiting).
+        if (runningAtReturn[c] > 0) {
+            EXPECT_GE(took[c] + 20, CHttpManager::kStopWaitMs) << c;
+        }
+        EXPECT_LT(took[c], 2 * CHttpManager::kStopWaitMs + 500) << c;
+    }
+    // Threads still blocked in the stack (under Wine a closed handle does
+    // not wake a waiting receive) outlive the manager and end alone,
+    // calling nobody.
+    manager.reset();
+    ::Sleep(2500);
+    EXPECT_EQ(observer.late.load(), 0);
 }
 
 // An observer that notes every callback made after the manager's

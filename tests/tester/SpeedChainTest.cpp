@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <json/json.h>
 
+#include <cstdint>
+#include <limits>
 #include <string>
 
 #include "modules/DownloadMeter.h"
@@ -20,6 +22,7 @@ namespace {
 using tester::CandidateNode;
 using tester::CDownloadMeter;
 using tester::PingSample;
+using tester::StepRecord;
 using tester::TcpDelaySample;
 
 constexpr char kAllNodes[] = R"(<?xml version="1.0" encoding="UTF-8"?>
@@ -213,6 +216,36 @@ TEST(SpeedChain, StepArithmeticKeepsWhatEndedConnectionsReceived) {
     EXPECT_EQ(tester::FormatStepLog(s2, 10), L"2/10 down:130 size:430  bkgDown:20 bkgSize:30");
 }
 
+TEST(SpeedChain, BackgroundRatesOutOfRangeAreTruncatedByTheRateRule) {
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        double rate;
+        std::int64_t stored;
+    } cases[] = {
+        {102400.99, 102400},
+        {std::numeric_limits<double>::quiet_NaN(), 0},
+        {inf, INT32_MAX},
+        {-inf, INT32_MIN},
+        {9223372036854775808.0, INT32_MAX},  // 2^63
+        {1e300, INT32_MAX},
+        {-0.5, 0},
+    };
+    for (const auto& c : cases) {
+        CDownloadMeter meter;
+        meter.AddConnection(L"n1");
+        auto first = meter.RecordStep({std::int64_t{1}}, c.rate, c.rate);
+        EXPECT_EQ(first.backDown, c.stored) << c.rate;
+        EXPECT_EQ(first.backUp, c.stored) << c.rate;
+        EXPECT_EQ(first.backSize, c.stored) << c.rate;
+        // Accumulated over the longest test the size stays exact.
+        StepRecord last = first;
+        for (int step = 2; step <= tester::kMaxTestSeconds; ++step) {
+            last = meter.RecordStep({std::int64_t{1}}, c.rate, c.rate);
+        }
+        EXPECT_EQ(last.backSize, c.stored * tester::kMaxTestSeconds) << c.rate;
+    }
+}
+
 TEST(SpeedChain, SpeedResultJsonTable) {
     SpeedResultFacts full;
     full.lanConnection = true;
@@ -232,6 +265,12 @@ TEST(SpeedChain, SpeedResultJsonTable) {
     SpeedResultFacts bare;  // no module 2, 5, 7 or 8
     bare.isGuest = true;
 
+    // A connection without a sample for step 1 and with two for step 2 (the
+    // first counts), another with none for step 2 and a name to escape.
+    SpeedResultFacts gaps;
+    gaps.connections = {{L"a", {{2, 20, 5}, {2, 99, 99}}}, {L"b\"节", {{1, 10, 10}}}};
+    gaps.steps = {{1, 10, 10, 0, 0, 0}, {2, 30, 20, 0, 0, 0}};
+
     struct Case {
         const char* name;
         SpeedResultFacts facts;
@@ -247,6 +286,17 @@ TEST(SpeedChain, SpeedResultJsonTable) {
          "\"5000000001\",\"threads\":[{\"curRate\":\"5000000000\",\"curSize\":\"5000000000\","
          "\"no\":0,\"nodeId\":\"n1\"},{\"curRate\":\"1\",\"curSize\":\"1\",\"no\":1,\"nodeId\":"
          "\"n1\"}],\"timerNo\":1}],\"version\":\"2015020201\"}\n"},
+        {"samples missing or repeated", gaps,
+         "{\"carrierOperator\":\"\",\"cityName\":\"\",\"devices\":0,\"dialType\":\"dial\","
+         "\"isGuest\":false,\"parentType\":\"pc\",\"processes\":0,\"provinceName\":\"\","
+         "\"speedUp\":0,\"testSpeedType\":\"CLIENT\",\"tsDownList\":[{\"backDownRate\":\"0\","
+         "\"backSize\":\"0\",\"backUpRate\":\"0\",\"curRate\":\"10\",\"curSize\":\"10\","
+         "\"threads\":[{\"curRate\":\"\",\"curSize\":\"\",\"no\":0,\"nodeId\":\"a\"},"
+         "{\"curRate\":\"10\",\"curSize\":\"10\",\"no\":1,\"nodeId\":\"b\\\"节\"}],\"timerNo\":1},"
+         "{\"backDownRate\":\"0\",\"backSize\":\"0\",\"backUpRate\":\"0\",\"curRate\":\"20\","
+         "\"curSize\":\"30\",\"threads\":[{\"curRate\":\"5\",\"curSize\":\"20\",\"no\":0,"
+         "\"nodeId\":\"a\"},{\"curRate\":\"\",\"curSize\":\"\",\"no\":1,\"nodeId\":\"b\\\"节\"}],"
+         "\"timerNo\":2}],\"version\":\"2015020201\"}\n"},
         {"empty lists left out", bare,
          "{\"carrierOperator\":\"\",\"cityName\":\"\",\"devices\":0,\"dialType\":\"dial\","
          "\"isGuest\":true,\"parentType\":\"pc\",\"processes\":0,\"provinceName\":\"\","
@@ -357,15 +407,6 @@ TEST(SpeedChain, BusyCountdown) {
         L"<f 2><c #305c75>测试服务器处于繁忙状态,请等待<c #fc6904>9</c>秒后开始自动测试。</c></f>");
 }
 
-TEST(SpeedChain, WindowTexts) {
-    EXPECT_EQ(tester::LatencyProgressText(100), L"正在测试网络延时及网络稳定性...100%");
-    EXPECT_EQ(tester::InstantSpeedText(1536 * 1024), L"1536 KB/秒");
-    EXPECT_EQ(tester::InstantSpeedText(1023), L"0 KB/秒");
-    EXPECT_EQ(tester::DownloadPercent(3, 10), 30);
-    EXPECT_EQ(tester::DownloadPercent(10, 10), 100);
-    EXPECT_EQ(tester::DownloadPercent(1, 0), 0);
-}
-
 TEST(SpeedChain, PingTargetsAreHostsOfUrls) {
     struct Case {
         const wchar_t* url;
@@ -376,7 +417,13 @@ TEST(SpeedChain, PingTargetsAreHostsOfUrls) {
                  {L"127.0.0.1", L""},
                  {L"://x/", L""},
                  {L"http:///path", L""},
-                 {L"", L""}};
+                 {L"", L""},
+                 // The same rule serves the timing engine's address look-up.
+                 {L"https://a.example:8443/p?q", L"a.example"},
+                 {L"http://u:pw@127.0.0.1:81#f", L"127.0.0.1"},
+                 {L"http://node.test?x=http://other.test/", L"node.test"},
+                 {L"http://[::1]:80/", L"::1"},
+                 {L"http://[::1", L""}};
     for (const auto& c : cases) {
         EXPECT_EQ(tester::HostOfUrl(c.url), c.host) << tester::WideToUtf8(c.url);
     }

@@ -11,8 +11,8 @@
 #include <chrono>
 #include <memory>
 
-#include "Utf8.h"
 #include "win/RunsUnderWine.h"
+#include "modules/HostAddress.h"
 #include "modules/SpeedTestData.h"
 
 namespace {
@@ -63,18 +63,6 @@ public:
     Sent Send(std::uint32_t, HANDLE, void*, DWORD, DWORD) override { return Sent::Pending; }
     bool Read(void*, DWORD, int&) override { return false; }
 };
-
-std::uint32_t Resolve(const std::wstring& host) {
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    addrinfo* found = nullptr;
-    if (::getaddrinfo(norvix::WideToUtf8(host).c_str(), nullptr, &hints, &found) != 0 || !found) {
-        return 0;
-    }
-    std::uint32_t address = reinterpret_cast<sockaddr_in*>(found->ai_addr)->sin_addr.s_addr;
-    ::freeaddrinfo(found);
-    return address;
-}
 
 // One echo in flight: the system writes the reply into `reply` and signals
 // `event`, so both live until the event has been signalled.
@@ -151,7 +139,7 @@ void CTestPingTime::Step() {
             continue;
         }
         auto start = Clock::now();
-        target.address = Resolve(host);
+        target.address = LookUpIPv4(host);
         target.resolveMs = MillisSince(start);
     }
     if (winsock) {

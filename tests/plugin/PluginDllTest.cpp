@@ -702,6 +702,40 @@ TEST_F(PluginDll, ReleaseDuringADialogClosesItAndTearsDownAfterwards) {
     }
 }
 
+TEST_F(PluginDll, HostUnloadingAtOnceAfterADeferredReleaseKeepsTheCodeMapped) {
+    ToNotFast();
+    host_.replies[L"JOV_GetNetType"] = L"1";
+    int releaseResult = -5;
+    bool mappedAfterHostUnload = false;
+    {
+        // The host's timer, dispatched by the dialog's modal loop: "Release",
+        // then FreeLibrary at once.
+        DialogDriver driver([&] {
+            if (!FindDialog(L"Fast_EnterPwd_Dlg")) {
+                return false;
+            }
+            releaseResult = doFunction_(Notify(L"Release").c_str());
+            ::FreeLibrary(dll_);
+            dll_ = nullptr;
+            doFunction_ = nullptr;
+            mappedAfterHostUnload = ::GetModuleHandleW(L"JOVFast.dll") != nullptr;
+            return true;
+        });
+        Click(Pane(L"BUTTON_StartFast"));
+    }
+    EXPECT_EQ(releaseResult, 0);
+    EXPECT_TRUE(mappedAfterHostUnload);
+    EXPECT_EQ(::GetWindow(container_, GW_CHILD), nullptr);
+    // Once the teardown has run and the plug-in's code has left the stack,
+    // the module goes.
+    bool unloaded = false;
+    for (int i = 0; i < 100 && !unloaded; ++i) {
+        Pump(20);
+        unloaded = ::GetModuleHandleW(L"JOVFast.dll") == nullptr;
+    }
+    EXPECT_TRUE(unloaded);
+}
+
 TEST_F(PluginDll, MalformedAndEmptyRepliesShowTheNoAccountPane) {
     host_.replies.clear();
     host_.replies[L"JOV_GetUID"] = L"x12";
@@ -759,6 +793,37 @@ TEST_F(PluginDll, WorkerCrashWritesADumpAndThePanelKeepsRunning) {
         ++dumps;
     }
     EXPECT_EQ(dumps, 1);  // the access violation; a C++ exception is caught without one
+    Start(Status(2));
+    EXPECT_TRUE(Shown(container_, L"PANE_LEFT_TOP_FAST_FASTED"));
+}
+
+TEST_F(PluginDll, WorkerFaultWithALockHeldUnwindsAndReleasesIt) {
+    const std::filesystem::path dir = ArtifactDir() / "crash-locked";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir / "Dump");
+    wchar_t previous[MAX_PATH] = {};
+    ::GetCurrentDirectoryW(MAX_PATH, previous);
+    ::SetCurrentDirectoryW(dir.wstring().c_str());
+    ::SetEnvironmentVariableW(L"NORVIX_PLUGIN_TEST_LOCK", nullptr);
+    // The frame's worker faults while it holds a lock; the next frame's
+    // worker then tries that lock ("Release" joins each worker).
+    for (const wchar_t* mode : {L"access-locked", L"lock-probe"}) {
+        ::SetEnvironmentVariableW(L"NORVIX_PLUGIN_TEST_WORKER", mode);
+        Start(Status(2));
+        Pump(300);
+        EXPECT_EQ(doFunction_(Notify(L"Release").c_str()), 0);
+    }
+    ::SetEnvironmentVariableW(L"NORVIX_PLUGIN_TEST_WORKER", nullptr);
+    ::SetCurrentDirectoryW(previous);
+    wchar_t probe[16] = {};
+    ::GetEnvironmentVariableW(L"NORVIX_PLUGIN_TEST_LOCK", probe, 16);
+    EXPECT_STREQ(probe, L"free");
+    int dumps = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir / "Dump")) {
+        EXPECT_GT(std::filesystem::file_size(entry.path()), 0u);
+        ++dumps;
+    }
+    EXPECT_EQ(dumps, 1);
     Start(Status(2));
     EXPECT_TRUE(Shown(container_, L"PANE_LEFT_TOP_FAST_FASTED"));
 }

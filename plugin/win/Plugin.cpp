@@ -60,17 +60,15 @@ public:
         }
     }
 
-    static void RunDeferred() {
-        std::wstring text;
-        while (!g_gate.ReleasePending() && g_gate.TakeDeferred(text)) {
-            const OperationScope scope;
-            ProcessNotification(text);
-        }
-        if (g_gate.ReleasePending()) {
-            g_gate.Reset();
-            ReleasePlugin();
-            HandBackModule();
-        }
+    // Runs from destructors: CReentryGate::RunDeferred lets nothing thrown
+    // out, which would end the host.
+    static void RunDeferred() noexcept {
+        g_gate.RunDeferred([](const std::wstring& text) { ProcessNotification(text); },
+                           [] {
+                               ReleasePlugin();
+                               HandBackModule();
+                           },
+                           [](const wchar_t* text) { plugin::Trace(text); });
     }
 };
 

@@ -227,22 +227,22 @@ bool ReadProductReply(std::wstring_view reply, UserStatus& user) {
     }
     user.realRate = WToI(doc.GetValue(L"/root/RealRate"));
     user.realRateText = FormatRate(user.realRate);
-    const wchar_t* item = L"/root/listTisuRate/tisuRate";
-    const int count = doc.Count(item);
-    for (int i = 0; i < count; ++i) {
-        auto attribute = [&](const wchar_t* name) {
-            return doc.GetValue(std::wstring(item) + L"/@" + name, i, {});
-        };
+    // One walk over the list, and no more products than a panel could show.
+    const auto rows = doc.GetAttributes(L"/root/listTisuRate/tisuRate",
+                                        {L"tisuRateDesc", L"effectiveTimes", L"limited",
+                                         L"usedTimes", L"tisuUpRateDesc", L"productName"},
+                                        kMaxProducts);
+    for (const auto& row : rows) {
         FastProduct product;
-        product.rate = WToI(attribute(L"tisuRateDesc"));
+        product.rate = WToI(row[0]);
         product.rateText = FormatRate(product.rate);
-        product.effectiveTimes = WToI(attribute(L"effectiveTimes"));
+        product.effectiveTimes = WToI(row[1]);
         product.effectiveText = FormatMinutes(product.effectiveTimes);
-        product.limited = WToI(attribute(L"limited"));
-        product.usedTimes = WToI(attribute(L"usedTimes"));
-        product.upRate = WToI(attribute(L"tisuUpRateDesc"));
+        product.limited = WToI(row[2]);
+        product.usedTimes = WToI(row[3]);
+        product.upRate = WToI(row[4]);
         product.upRateText = FormatRate(product.upRate);
-        product.productName = attribute(L"productName");
+        product.productName = row[5];
         user.products.push_back(std::move(product));
     }
     return true;

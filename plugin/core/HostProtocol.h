@@ -6,6 +6,7 @@
 // as the host expects them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -63,6 +64,8 @@ std::wstring DoFunction(std::wstring_view functionId);
 // Reply readers. A reply that does not parse leaves every value empty or 0.
 void ReadStatusReply(std::wstring_view reply, UserStatus& user);
 void ReadUserInfoReply(std::wstring_view reply, UserStatus& user);
+// The most products read from one product document; the rest are ignored.
+inline constexpr std::size_t kMaxProducts = 64;
 // False (and no products, rate unchanged) unless the reply parses and its
 // "/root/status" is "true" ignoring case.
 bool ReadProductReply(std::wstring_view reply, UserStatus& user);

@@ -216,6 +216,31 @@ TEST(HostReplies, ProductDocumentAcceptedOnlyWithStatusTrue) {
     EXPECT_FALSE(ReadProductReply(L"<root><status>true</status>", user));
 }
 
+TEST(HostReplies, ProductListIsCappedAndReadInOrder) {
+    const struct {
+        std::size_t sent, read;
+    } cases[] = {{0, 0},
+                 {1, 1},
+                 {kMaxProducts, kMaxProducts},
+                 {kMaxProducts + 1, kMaxProducts},
+                 {5000, kMaxProducts}};
+    for (const auto& c : cases) {
+        std::wstring reply = L"<root><status>true</status><listTisuRate>";
+        for (std::size_t i = 0; i < c.sent; ++i) {
+            reply += L"<tisuRate effectiveTimes=\"" + std::to_wstring(i + 1) +
+                     L"\" productName=\"p" + std::to_wstring(i) + L"\"/>";
+        }
+        reply += L"</listTisuRate></root>";
+        UserStatus user;
+        ASSERT_TRUE(ReadProductReply(reply, user)) << c.sent;
+        ASSERT_EQ(user.products.size(), c.read) << c.sent;
+        for (std::size_t i = 0; i < c.read; ++i) {
+            EXPECT_EQ(user.products[i].effectiveTimes, static_cast<int>(i + 1));
+            EXPECT_EQ(user.products[i].productName, L"p" + std::to_wstring(i));
+        }
+    }
+}
+
 TEST(HostFormats, RatesAndMinutes) {
     const struct {
         std::int64_t n;

@@ -31,7 +31,43 @@ std::wstring FastPara(std::wstring_view inner) {
 
 }  // namespace
 
-std::wstring EscapeXml(std::wstring_view value) {
+namespace {
+
+bool IsHighSurrogate(wchar_t c) {
+    return c >= 0xD800 && c <= 0xDBFF;
+}
+
+bool IsLowSurrogate(wchar_t c) {
+    return c >= 0xDC00 && c <= 0xDFFF;
+}
+
+// The value without the characters an XML document cannot hold: control
+// characters other than tab, line feed and carriage return, U+FFFE, U+FFFF
+// and halves of surrogate pairs standing alone. A host's parser would
+// refuse the whole request for one of them.
+std::wstring XmlCharactersOnly(std::wstring_view value) {
+    std::wstring out;
+    out.reserve(value.size());
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        const wchar_t c = value[i];
+        if (IsHighSurrogate(c) && i + 1 < value.size() && IsLowSurrogate(value[i + 1])) {
+            out.push_back(c);
+            out.push_back(value[++i]);
+            continue;
+        }
+        const bool control = c < 0x20 && c != L'\t' && c != L'\n' && c != L'\r';
+        if (control || c == 0xFFFE || c == 0xFFFF || IsHighSurrogate(c) || IsLowSurrogate(c)) {
+            continue;
+        }
+        out.push_back(c);
+    }
+    return out;
+}
+
+}  // namespace
+
+std::wstring EscapeXml(std::wstring_view raw) {
+    const std::wstring value = XmlCharactersOnly(raw);
     std::wstring out;
     out.reserve(value.size());
     for (wchar_t c : value) {
@@ -56,7 +92,9 @@ std::wstring EscapeXml(std::wstring_view value) {
     return out;
 }
 
-std::wstring WrapCData(std::wstring_view value) {
+std::wstring WrapCData(std::wstring_view raw) {
+    const std::wstring clean = XmlCharactersOnly(raw);
+    const std::wstring_view value = clean;
     // "]]>" would end the section early: end it after "]]" and open a new
     // one for ">".
     std::wstring out = L"<![CDATA[";

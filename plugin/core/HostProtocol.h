@@ -15,9 +15,12 @@
 
 namespace plugin {
 
-// `value` with & < > " replaced by their entity references.
+// `value` with & < > " replaced by their entity references and the
+// characters XML does not allow (control characters other than tab, line
+// feed and carriage return, U+FFFE, U+FFFF, lone surrogates) left out.
 std::wstring EscapeXml(std::wstring_view value);
-// "<![CDATA[" value "]]>", every "]]>" inside value split over two sections.
+// "<![CDATA[" value "]]>", every "]]>" inside value split over two sections,
+// the characters XML does not allow left out as by EscapeXml.
 std::wstring WrapCData(std::wstring_view value);
 
 // The host's number rule: leading white space skipped, an optional sign,

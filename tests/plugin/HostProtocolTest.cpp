@@ -70,6 +70,14 @@ TEST(HostRequests, ValuesAreEscapedSoTheyCannotChangeTheRequest) {
          L"<root><function>Fast_StartFast</function><para><FASTPARA><FASTRATE>1</FASTRATE>"
          L"<STARTTIME>0</STARTTIME><ENDTIME>0</ENDTIME><DIALPASS>p&amp;&lt;</DIALPASS>"
          L"<FASTUPRATE>2</FASTUPRATE></FASTPARA></para></root>"},
+        // Characters XML does not allow are left out; tab, line breaks,
+        // DEL and surrogate pairs stay.
+        {request::SaveLanPwd(std::wstring(L"a\x01\tb\r\n\x0B\x0C\x1F\x7F", 10) + L'\0' + L"z"),
+         L"<root><function>Client_SaveLanPwd</function><para>a\tb\r\n\x7Fz</para></root>"},
+        {request::OpenLink(L"x\xFFFE\xFFFFy\xD800z\xDC00\xD83D\xDE00"),
+         L"<root><function>JOV_OpenLink</function><url>xyz\xD83D\xDE00</url></root>"},
+        {request::DoFunction(L"\x08" L"f\x1B"),
+         L"<root><function>DoFunction</function><functionID>f</functionID></root>"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.built, c.expected);
@@ -81,6 +89,7 @@ TEST(HostRequests, CDataSectionsSplitTheirTerminator) {
     EXPECT_EQ(WrapCData(L"a<&b"), L"<![CDATA[a<&b]]>");
     EXPECT_EQ(WrapCData(L"x]]>y"), L"<![CDATA[x]]]]><![CDATA[>y]]>");
     EXPECT_EQ(WrapCData(L"]]>]]>"), L"<![CDATA[]]]]><![CDATA[>]]]]><![CDATA[>]]>");
+    EXPECT_EQ(WrapCData(L"a\x02]]\x03>b"), L"<![CDATA[a]]]]><![CDATA[>b]]>");
 }
 
 TEST(HostRequests, RatesBeyond32BitsAreWrittenWhole) {

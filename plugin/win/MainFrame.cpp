@@ -374,7 +374,10 @@ void CMainFrame::FitToParent() {
     }
     place(leftPane, layout.left);
     place(leftPane->FindDescendant(L"PANE_LEFT_TOP"), layout.leftTop);
-    place(leftPane->FindDescendant(L"PANE_LEFT_BOOTOM"), layout.bottomAd);
+    if (auto* strip = dynamic_cast<CPluginPane*>(leftPane->FindDescendant(L"PANE_LEFT_BOOTOM"))) {
+        place(strip, layout.bottomAd);
+        place(strip->FindDescendant(L"BUTTON_OPERATOR"), layout.adOperator);
+    }
     if (auto* strip =
             dynamic_cast<CPane_ScrollAD_SHHZ*>(leftPane->FindDescendant(L"PANE_LEFT_BOOTOM"))) {
         if (CPane_ScrollAD_SHHZ_ShowAD* show = strip->GetShowPane()) {

@@ -321,10 +321,15 @@ TEST_F(PluginDll, GeometryAtTwoContainerSizes) {
     Start(Status(2));
     const struct {
         int width, height;
-        RECT top, bottom, right;
+        RECT top, bottom, right, stripOperator;
     } cases[] = {
-        {958, 446, {0, 0, 698, 340}, {0, 340, 698, 446}, {698, 0, 958, 446}},
-        {1158, 546, {100, 50, 798, 390}, {0, 440, 898, 546}, {898, 0, 1158, 546}},
+        {958, 446, {0, 0, 698, 340}, {0, 340, 698, 446}, {698, 0, 958, 446}, {628, 1, 678, 16}},
+        {1158,
+         546,
+         {100, 50, 798, 390},
+         {0, 440, 898, 546},
+         {898, 0, 1158, 546},
+         {828, 1, 878, 16}},
     };
     for (const auto& c : cases) {
         ::SetWindowPos(frame_, nullptr, 0, 0, c.width, c.height, SWP_NOMOVE | SWP_NOZORDER);
@@ -341,6 +346,11 @@ TEST_F(PluginDll, GeometryAtTwoContainerSizes) {
             std::vector<LONG>({c.bottom.left, c.bottom.top, c.bottom.right, c.bottom.bottom}));
         EXPECT_EQ(std::vector<LONG>({right.left, right.top, right.right, right.bottom}),
                   std::vector<LONG>({c.right.left, c.right.top, c.right.right, c.right.bottom}));
+        // The strip's operator button, as a window of the strip.
+        const RECT op = PlaceIn(L"BUTTON_OPERATOR");
+        EXPECT_EQ(std::vector<LONG>({op.left, op.top, op.right, op.bottom}),
+                  std::vector<LONG>({c.stripOperator.left, c.stripOperator.top,
+                                     c.stripOperator.right, c.stripOperator.bottom}));
         // A later re-layout of the left column keeps the places set by code.
         ::SendMessageW(Pane(L"PANE_LEFT"), WM_SIZE, 0, MAKELPARAM(c.width - 260, c.height));
         const RECT again = PlaceIn(L"PANE_LEFT_TOP");

@@ -290,8 +290,14 @@ CnzzReply ReadCnzzReply(std::wstring_view text, std::wstring_view adId, CnzzCapt
         }
     } else if (html.isObject() && !Trim(Text(html, "content")).empty()) {
         reply.entries.push_back(readEntry(html));
+        reply.htmlObject = true;
     }
     return reply;
+}
+
+const CnzzEntry* TextSlotEntry(const CnzzReply& reply) {
+    return reply.usable && reply.htmlObject && !reply.entries.empty() ? &reply.entries.front()
+                                                                      : nullptr;
 }
 
 std::wstring PercentEncode(std::wstring_view value) {

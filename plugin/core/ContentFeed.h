@@ -93,6 +93,7 @@ struct CnzzEntry {
 };
 struct CnzzReply {
     bool usable = false;
+    bool htmlObject = false;  // "_html" was an object (with non-empty content), not an array
     std::wstring aid;
     std::wstring ip;
     std::wstring cookie;
@@ -108,6 +109,9 @@ bool UnwrapCnzz(std::wstring_view text, std::wstring& inner);
 // "text", the picture strips from "title".
 enum class CnzzCaption { Title, Text };
 CnzzReply ReadCnzzReply(std::wstring_view text, std::wstring_view adId, CnzzCaption caption);
+// The entry a CNZZ text slot shows: only the object form of "_html" fills a
+// slot; null for an array or no entry.
+const CnzzEntry* TextSlotEntry(const CnzzReply& reply);
 
 // Value put into an address template: UTF-8, percent-encoded except the
 // unreserved characters (letters, digits, "-", ".", "_", "~") and ",".

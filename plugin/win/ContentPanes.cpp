@@ -244,10 +244,11 @@ DWORD CBaiDuTextAd::Run() {
 
 void CBaiDuTextAd::OnReply(const std::wstring& text) {
     const plugin::CnzzReply reply = plugin::ReadCnzzReply(text, adId_, plugin::CnzzCaption::Text);
-    if (!reply.usable || reply.entries.empty()) {
+    const plugin::CnzzEntry* slot = plugin::TextSlotEntry(reply);
+    if (!slot) {
         return;
     }
-    const plugin::CnzzEntry& entry = reply.entries.front();
+    const plugin::CnzzEntry& entry = *slot;
     ShowAd(entry.caption, entry.link);
     const plugin::FeedConfig& feeds = plugin::Config().feeds;
     if (!entry.siteAddress.empty()) {

@@ -258,6 +258,7 @@ bool CPane_Fast_Loading::OnTimer(UINT_PTR id) {
 }
 
 bool CPane_Fast_Loading::OnClick(HWND child) {
+    HideSystemBox();
     if (Is(returnButton_, child)) {
         if (plugin::CFastStateManager* manager = plugin::StateManager()) {
             manager->FastStateManage(nextState_);

@@ -183,13 +183,17 @@ TEST(Cnzz, ObjectEntryForATextSlotAndWrongTypes) {
         bool usable;
         std::size_t entries;
         const wchar_t* caption;
+        bool slotShows = false;  // a text slot takes the entry
     } cases[] = {
         {LR"(CNZZ_AD_RSLOT({"7":{"_html":{"content":" x ","text":"文字","title":"t","href":"http://127.0.0.1/"}}});)",
-         true, 1, L"文字"},
+         true, 1, L"文字", true},
         {LR"(CNZZ_AD_RSLOT({"7":{"_html":{"content":"   ","text":"文字"}}});)", true, 0, L""},
         {LR"(CNZZ_AD_RSLOT({"7":{"_html":{"content":5,"text":"文字"}}});)", true, 0, L""},
         {LR"(CNZZ_AD_RSLOT({"7":{"_html":"text"}});)", true, 0, L""},
-        {LR"(CNZZ_AD_RSLOT({"7":{"_html":{"content":"x","text":12}}});)", true, 1, L""},
+        {LR"(CNZZ_AD_RSLOT({"7":{"_html":{"content":"x","text":12}}});)", true, 1, L"", true},
+        // The array form fills the strip, not a text slot.
+        {LR"(CNZZ_AD_RSLOT({"7":{"_html":[{"content":"x","text":"a"},{"text":"b"}]}});)", true, 2,
+         L"a", false},
         {LR"(CNZZ_AD_RSLOT({"7":[1,2]});)", false, 0, L""},
         {LR"(CNZZ_AD_RSLOT({"8":{}});)", false, 0, L""},
         {LR"(CNZZ_AD_RSLOT([{"7":{}}]);)", false, 0, L""},
@@ -203,6 +207,7 @@ TEST(Cnzz, ObjectEntryForATextSlotAndWrongTypes) {
         if (c.entries) {
             EXPECT_EQ(reply.entries[0].caption, c.caption) << c.text;
         }
+        EXPECT_EQ(TextSlotEntry(reply) != nullptr, c.slotShows) << c.text;
     }
 }
 

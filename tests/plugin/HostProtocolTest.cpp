@@ -76,7 +76,8 @@ TEST(HostRequests, ValuesAreEscapedSoTheyCannotChangeTheRequest) {
          L"<root><function>Client_SaveLanPwd</function><para>a\tb\r\n\x7Fz</para></root>"},
         {request::OpenLink(L"x\xFFFE\xFFFFy\xD800z\xDC00\xD83D\xDE00"),
          L"<root><function>JOV_OpenLink</function><url>xyz\xD83D\xDE00</url></root>"},
-        {request::DoFunction(L"\x08" L"f\x1B"),
+        {request::DoFunction(L"\x08"
+                             L"f\x1B"),
          L"<root><function>DoFunction</function><functionID>f</functionID></root>"},
     };
     for (const auto& c : cases) {

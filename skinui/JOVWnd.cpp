@@ -271,19 +271,29 @@ namespace {
 void (*g_dispatchEnter)() = nullptr;
 void (*g_dispatchLeave)() = nullptr;
 
-// One window procedure call, reported to the dispatch observer.
+// One window procedure call, reported to the dispatch observer. Nothing the
+// observer throws may leave: the destructor is noexcept, and an exception
+// through the system's window procedure frames would end the program.
 class DispatchScope {
 public:
     DispatchScope() {
         if (g_dispatchEnter) {
-            g_dispatchEnter();
+            try {
+                g_dispatchEnter();
+            } catch (...) {
+                ::OutputDebugStringW(L"skinui: dispatch observer failed on enter\n");
+            }
         }
     }
     DispatchScope(const DispatchScope&) = delete;
     DispatchScope& operator=(const DispatchScope&) = delete;
     ~DispatchScope() {
         if (g_dispatchLeave) {
-            g_dispatchLeave();
+            try {
+                g_dispatchLeave();
+            } catch (...) {
+                ::OutputDebugStringW(L"skinui: dispatch observer failed on leave\n");
+            }
         }
     }
 };

@@ -168,6 +168,39 @@ std::wstring CJOVXmlDoc::GetValue(std::wstring_view path, int index, std::wstrin
     return RemoveCdataMarkers(skinui::Utf8ToWide(value));
 }
 
+std::vector<std::vector<std::wstring>> CJOVXmlDoc::GetAttributes(
+    std::wstring_view path, const std::vector<std::wstring>& names, std::size_t limit) const {
+    std::vector<std::vector<std::wstring>> rows;
+    if (!impl_->loaded) {
+        return rows;
+    }
+    const SplitPath split = Split(path);
+    if (split.names.empty()) {
+        return rows;
+    }
+    const pugi::xml_node parent = Parent(impl_->doc, split);
+    if (!parent) {
+        return rows;
+    }
+    std::vector<std::string> keys;
+    keys.reserve(names.size());
+    for (const std::wstring& name : names) {
+        keys.push_back(skinui::WideToUtf8(name));
+    }
+    const std::string& name = split.names.back();
+    for (pugi::xml_node child = parent.child(name.c_str()); child && rows.size() < limit;
+         child = child.next_sibling(name.c_str())) {
+        std::vector<std::wstring> row;
+        row.reserve(keys.size());
+        for (const std::string& key : keys) {
+            row.push_back(
+                RemoveCdataMarkers(skinui::Utf8ToWide(child.attribute(key.c_str()).value())));
+        }
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
 int CJOVXmlDoc::GetInt(std::wstring_view path, int index) const {
     return skinui::LeadingInt(GetValue(path, index, {}));
 }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class CJOVXmlDoc {
 public:
@@ -32,6 +33,14 @@ public:
     // document. Every "<![CDATA[" and "]]>" is removed from the result.
     std::wstring GetValue(std::wstring_view path, int index, std::wstring_view def) const;
     std::wstring GetValue(std::wstring_view path) const { return GetValue(path, 0, {}); }
+
+    // The attributes `names` of the first `limit` matches of `path` (a path
+    // without "/@"), read in one walk over the matches: one entry per match
+    // with its values in the order of `names`, an absent attribute empty,
+    // CDATA markers removed as GetValue does. Empty without a document.
+    std::vector<std::vector<std::wstring>> GetAttributes(std::wstring_view path,
+                                                         const std::vector<std::wstring>& names,
+                                                         std::size_t limit) const;
 
     // GetValue with an empty default, read as a leading decimal integer
     // (0 when empty or without digits).

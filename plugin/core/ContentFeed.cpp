@@ -175,8 +175,8 @@ FeedReply ReadFeedReply(std::wstring_view text) {
         const Json::Value& materials = Member(e, "materials");
         entry.materialsUsable = materials.isNull() || materials.isArray();
         if (materials.isArray()) {
-            for (Json::ArrayIndex k = 0; k < materials.size() && entry.materials.size() < kMaxFeedItems;
-                 ++k) {
+            for (Json::ArrayIndex k = 0;
+                 k < materials.size() && entry.materials.size() < kMaxFeedItems; ++k) {
                 const Json::Value& m = materials[k];
                 if (!m.isObject()) {
                     continue;
@@ -276,7 +276,8 @@ CnzzReply ReadCnzzReply(std::wstring_view text, std::wstring_view adId, CnzzCapt
         entry.id = Text(e, "id");
         entry.picture = Text(e, "src");
         entry.caption = Text(e, caption == CnzzCaption::Text ? "text" : "title");
-        entry.link = EqualsNoCase(entry.caption, L"NoLink") ? std::wstring() : NetworkLink(Text(e, "href"));
+        entry.link =
+            EqualsNoCase(entry.caption, L"NoLink") ? std::wstring() : NetworkLink(Text(e, "href"));
         entry.siteAddress = NetworkLink(Text(e, "thirdcron_site"));
         return entry;
     };
@@ -289,8 +290,14 @@ CnzzReply ReadCnzzReply(std::wstring_view text, std::wstring_view adId, CnzzCapt
         }
     } else if (html.isObject() && !Trim(Text(html, "content")).empty()) {
         reply.entries.push_back(readEntry(html));
+        reply.htmlObject = true;
     }
     return reply;
+}
+
+const CnzzEntry* TextSlotEntry(const CnzzReply& reply) {
+    return reply.usable && reply.htmlObject && !reply.entries.empty() ? &reply.entries.front()
+                                                                      : nullptr;
 }
 
 std::wstring PercentEncode(std::wstring_view value) {
@@ -337,7 +344,8 @@ std::wstring FillScreenAndTime(std::wstring text, const ScreenAndTime& now) {
 }
 }  // namespace
 
-std::wstring CnzzInfoUrl(std::wstring_view templ, std::wstring_view adId, const ScreenAndTime& now) {
+std::wstring CnzzInfoUrl(std::wstring_view templ, std::wstring_view adId,
+                         const ScreenAndTime& now) {
     return FillScreenAndTime(ReplaceAll(templ, L"#AdID#", PercentEncode(adId)), now);
 }
 
@@ -430,6 +438,23 @@ int TextLinkCount(std::size_t items) {
 
 int TextAdWidth(std::wstring_view caption, int skinWidth) {
     return std::min(13 * CharacterCount(caption), skinWidth);
+}
+
+TextSlotView TextSlotFor(const FeedReply& reply, int skinWidth) {
+    TextSlotView view;
+    for (const FeedEntry& entry : reply.entries) {
+        for (const FeedMaterial& m : entry.materials) {
+            view.shown = true;
+            view.text = m.text;
+            view.link = m.link;
+            view.width = TextAdWidth(m.text, skinWidth);
+            if (EqualsNoCase(m.desc, L"new")) {
+                view.newIcon = true;
+                view.newIconX = view.width;
+            }
+        }
+    }
+    return view;
 }
 
 Point PageButtonPosition(int index, int count, int parentWidth) {

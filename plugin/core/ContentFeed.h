@@ -93,6 +93,7 @@ struct CnzzEntry {
 };
 struct CnzzReply {
     bool usable = false;
+    bool htmlObject = false;  // "_html" was an object (with non-empty content), not an array
     std::wstring aid;
     std::wstring ip;
     std::wstring cookie;
@@ -108,6 +109,9 @@ bool UnwrapCnzz(std::wstring_view text, std::wstring& inner);
 // "text", the picture strips from "title".
 enum class CnzzCaption { Title, Text };
 CnzzReply ReadCnzzReply(std::wstring_view text, std::wstring_view adId, CnzzCaption caption);
+// The entry a CNZZ text slot shows: only the object form of "_html" fills a
+// slot; null for an array or no entry.
+const CnzzEntry* TextSlotEntry(const CnzzReply& reply);
 
 // Value put into an address template: UTF-8, percent-encoded except the
 // unreserved characters (letters, digits, "-", ".", "_", "~") and ",".
@@ -140,11 +144,11 @@ struct Point {
     int y = 0;
 };
 struct ActivityRow {
-    int y = 0;            // 10 + 30 i
-    int width = 0;        // the title button's width
+    int y = 0;      // 10 + 30 i
+    int width = 0;  // the title button's width
     bool showIcon = false;
-    Point icon;           // (width + 1, y + 2) when shown
-    Point second{200, 0}; // the row's second button
+    Point icon;            // (width + 1, y + 2) when shown
+    Point second{200, 0};  // the row's second button
 };
 ActivityRow ActivityRowFor(int index, std::wstring_view title, std::wstring_view isNew,
                            int templateWidth);
@@ -158,6 +162,20 @@ Point GamePosition(int index);
 int TextLinkCount(std::size_t items);
 // Width of a text advertisement: 13 pixels a character, at most the skin width.
 int TextAdWidth(std::wstring_view caption, int skinWidth);
+// What a PL text slot shows after its reply: every material of every entry
+// in order, the last one giving the text, link and width. The slot has one
+// "new" icon, shown when a material's "desc" is "new" (ignoring case) and
+// placed after the last such material's width, as it would stand after
+// that material.
+struct TextSlotView {
+    bool shown = false;
+    std::wstring text;
+    std::wstring link;
+    int width = 0;
+    bool newIcon = false;
+    int newIconX = 0;  // from the slot's left edge
+};
+TextSlotView TextSlotFor(const FeedReply& reply, int skinWidth);
 // The alternative strip's page button i of n, for a parent W pixels wide.
 Point PageButtonPosition(int index, int count, int parentWidth);
 // The next view of the rotation; 0 when there is none.

@@ -31,7 +31,43 @@ std::wstring FastPara(std::wstring_view inner) {
 
 }  // namespace
 
-std::wstring EscapeXml(std::wstring_view value) {
+namespace {
+
+bool IsHighSurrogate(wchar_t c) {
+    return c >= 0xD800 && c <= 0xDBFF;
+}
+
+bool IsLowSurrogate(wchar_t c) {
+    return c >= 0xDC00 && c <= 0xDFFF;
+}
+
+// The value without the characters an XML document cannot hold: control
+// characters other than tab, line feed and carriage return, U+FFFE, U+FFFF
+// and halves of surrogate pairs standing alone. A host's parser would
+// refuse the whole request for one of them.
+std::wstring XmlCharactersOnly(std::wstring_view value) {
+    std::wstring out;
+    out.reserve(value.size());
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        const wchar_t c = value[i];
+        if (IsHighSurrogate(c) && i + 1 < value.size() && IsLowSurrogate(value[i + 1])) {
+            out.push_back(c);
+            out.push_back(value[++i]);
+            continue;
+        }
+        const bool control = c < 0x20 && c != L'\t' && c != L'\n' && c != L'\r';
+        if (control || c == 0xFFFE || c == 0xFFFF || IsHighSurrogate(c) || IsLowSurrogate(c)) {
+            continue;
+        }
+        out.push_back(c);
+    }
+    return out;
+}
+
+}  // namespace
+
+std::wstring EscapeXml(std::wstring_view raw) {
+    const std::wstring value = XmlCharactersOnly(raw);
     std::wstring out;
     out.reserve(value.size());
     for (wchar_t c : value) {
@@ -56,7 +92,9 @@ std::wstring EscapeXml(std::wstring_view value) {
     return out;
 }
 
-std::wstring WrapCData(std::wstring_view value) {
+std::wstring WrapCData(std::wstring_view raw) {
+    const std::wstring clean = XmlCharactersOnly(raw);
+    const std::wstring_view value = clean;
     // "]]>" would end the section early: end it after "]]" and open a new
     // one for ">".
     std::wstring out = L"<![CDATA[";
@@ -227,22 +265,22 @@ bool ReadProductReply(std::wstring_view reply, UserStatus& user) {
     }
     user.realRate = WToI(doc.GetValue(L"/root/RealRate"));
     user.realRateText = FormatRate(user.realRate);
-    const wchar_t* item = L"/root/listTisuRate/tisuRate";
-    const int count = doc.Count(item);
-    for (int i = 0; i < count; ++i) {
-        auto attribute = [&](const wchar_t* name) {
-            return doc.GetValue(std::wstring(item) + L"/@" + name, i, {});
-        };
+    // One walk over the list, and no more products than a panel could show.
+    const auto rows = doc.GetAttributes(L"/root/listTisuRate/tisuRate",
+                                        {L"tisuRateDesc", L"effectiveTimes", L"limited",
+                                         L"usedTimes", L"tisuUpRateDesc", L"productName"},
+                                        kMaxProducts);
+    for (const auto& row : rows) {
         FastProduct product;
-        product.rate = WToI(attribute(L"tisuRateDesc"));
+        product.rate = WToI(row[0]);
         product.rateText = FormatRate(product.rate);
-        product.effectiveTimes = WToI(attribute(L"effectiveTimes"));
+        product.effectiveTimes = WToI(row[1]);
         product.effectiveText = FormatMinutes(product.effectiveTimes);
-        product.limited = WToI(attribute(L"limited"));
-        product.usedTimes = WToI(attribute(L"usedTimes"));
-        product.upRate = WToI(attribute(L"tisuUpRateDesc"));
+        product.limited = WToI(row[2]);
+        product.usedTimes = WToI(row[3]);
+        product.upRate = WToI(row[4]);
         product.upRateText = FormatRate(product.upRate);
-        product.productName = attribute(L"productName");
+        product.productName = row[5];
         user.products.push_back(std::move(product));
     }
     return true;

@@ -6,6 +6,7 @@
 // as the host expects them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -14,9 +15,12 @@
 
 namespace plugin {
 
-// `value` with & < > " replaced by their entity references.
+// `value` with & < > " replaced by their entity references and the
+// characters XML does not allow (control characters other than tab, line
+// feed and carriage return, U+FFFE, U+FFFF, lone surrogates) left out.
 std::wstring EscapeXml(std::wstring_view value);
-// "<![CDATA[" value "]]>", every "]]>" inside value split over two sections.
+// "<![CDATA[" value "]]>", every "]]>" inside value split over two sections,
+// the characters XML does not allow left out as by EscapeXml.
 std::wstring WrapCData(std::wstring_view value);
 
 // The host's number rule: leading white space skipped, an optional sign,
@@ -63,6 +67,8 @@ std::wstring DoFunction(std::wstring_view functionId);
 // Reply readers. A reply that does not parse leaves every value empty or 0.
 void ReadStatusReply(std::wstring_view reply, UserStatus& user);
 void ReadUserInfoReply(std::wstring_view reply, UserStatus& user);
+// The most products read from one product document; the rest are ignored.
+inline constexpr std::size_t kMaxProducts = 64;
 // False (and no products, rate unchanged) unless the reply parses and its
 // "/root/status" is "true" ignoring case.
 bool ReadProductReply(std::wstring_view reply, UserStatus& user);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <string>
 
 namespace plugin {
@@ -27,6 +28,16 @@ public:
     bool ReleasePending() const { return releasePending_; }
     // Forgets everything (after the release has run).
     void Reset();
+
+    // What waited for the outermost operation, run when it has returned:
+    // the queued notifications in order (each as an operation of its own),
+    // then `release` when "Release" arrived meanwhile. It runs from
+    // destructors, so nothing thrown leaves it: a notification that throws
+    // is reported to `trace` and the rest still run; a throwing release is
+    // reported too.
+    void RunDeferred(const std::function<void(const std::wstring&)>& process,
+                     const std::function<void()>& release,
+                     const std::function<void(const wchar_t*)>& trace) noexcept;
 
 private:
     int depth_ = 0;

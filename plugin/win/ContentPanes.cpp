@@ -137,7 +137,8 @@ void CPane_Fast_Fasted_ZXArea::SetItems(const std::vector<plugin::ContentItem>& 
             plugin::ShowWnd(button, true);
         }
     }
-    const CJOVSkinElement* tile = element_ ? element_->FindPath(L"PANE_FAST_ZXAREA/GAMEITEM") : nullptr;
+    const CJOVSkinElement* tile =
+        element_ ? element_->FindPath(L"PANE_FAST_ZXAREA/GAMEITEM") : nullptr;
     for (int i = 0; tile && i < plugin::GameCount(games.size()); ++i) {
         if (CJOVNetImg* picture = CreatePicture(this, tile)) {
             picture->SetPicture(games[i].picture, games[i].link);
@@ -229,8 +230,8 @@ void CTextAdSlot::ShowAd(const std::wstring& caption, const std::wstring& link) 
     SetTitle(caption);
     const skinui::SkinPair size = GetSize();
     const RECT at = plugin::RectInParent(this);
-    ::SetWindowPos(hwnd_, nullptr, at.left, at.top, plugin::TextAdWidth(caption, size.first), size.second,
-                   SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    ::SetWindowPos(hwnd_, nullptr, at.left, at.top, plugin::TextAdWidth(caption, size.first),
+                   size.second, SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
     ::InvalidateRect(hwnd_, nullptr, FALSE);
 }
 
@@ -243,10 +244,11 @@ DWORD CBaiDuTextAd::Run() {
 
 void CBaiDuTextAd::OnReply(const std::wstring& text) {
     const plugin::CnzzReply reply = plugin::ReadCnzzReply(text, adId_, plugin::CnzzCaption::Text);
-    if (!reply.usable || reply.entries.empty()) {
+    const plugin::CnzzEntry* slot = plugin::TextSlotEntry(reply);
+    if (!slot) {
         return;
     }
-    const plugin::CnzzEntry& entry = reply.entries.front();
+    const plugin::CnzzEntry& entry = *slot;
     ShowAd(entry.caption, entry.link);
     const plugin::FeedConfig& feeds = plugin::Config().feeds;
     if (!entry.siteAddress.empty()) {
@@ -267,26 +269,30 @@ void CJOVTextAd::OnReply(const std::wstring& text) {
     if (!reply.usable) {
         return;
     }
-    const RECT at = plugin::RectInParent(this);
-    for (const plugin::FeedEntry& entry : reply.entries) {
-        for (const plugin::FeedMaterial& m : entry.materials) {
-            ShowAd(m.text, m.link);
-            if (!plugin::EqualsNoCase(m.desc, L"new")) {
-                continue;
-            }
-            // The new icon right after the slot, in the slot's own pane.
-            auto* pane = dynamic_cast<CContentPane*>(GetParentWnd());
-            const CJOVSkinElement* icon =
-                pane && pane->GetElement() ? pane->GetElement()->FindPath(L"PANE_LEFT_TOP_AD/STATIC_ICON")
-                                           : nullptr;
-            if (CJOVWnd* made = icon ? pane->CJOVWnd::CreateControl(icon) : nullptr) {
-                pane->AppendChild(made);
-                RECT r{};
-                ::GetClientRect(hwnd_, &r);
-                plugin::MoveWnd(made, at.left + r.right, at.top - 2);
-                plugin::ShowWnd(made, true);
-            }
+    const plugin::TextSlotView view = plugin::TextSlotFor(reply, GetSize().first);
+    if (!view.shown) {
+        return;
+    }
+    ShowAd(view.text, view.link);
+    if (!view.newIcon) {
+        return;
+    }
+    // The new icon right after the slot, in the slot's own pane.
+    auto* pane = dynamic_cast<CContentPane*>(GetParentWnd());
+    if (!newIcon_) {
+        const CJOVSkinElement* icon =
+            pane && pane->GetElement()
+                ? pane->GetElement()->FindPath(L"PANE_LEFT_TOP_AD/STATIC_ICON")
+                : nullptr;
+        if (CJOVWnd* made = icon ? pane->CJOVWnd::CreateControl(icon) : nullptr) {
+            pane->AppendChild(made);
+            newIcon_ = made;
         }
+    }
+    if (newIcon_) {
+        const RECT at = plugin::RectInParent(this);
+        plugin::MoveWnd(newIcon_, at.left + view.newIconX, at.top - 2);
+        plugin::ShowWnd(newIcon_, true);
     }
 }
 
@@ -317,8 +323,8 @@ plugin::ScreenAndTime CurrentScreenAndTime() {
     FILETIME local{};
     ::GetSystemTimeAsFileTime(&utc);
     ::FileTimeToLocalFileTime(&utc, &local);
-    now.fileTime = static_cast<std::int64_t>((static_cast<std::uint64_t>(local.dwHighDateTime) << 32) |
-                                             local.dwLowDateTime);
+    now.fileTime = static_cast<std::int64_t>(
+        (static_cast<std::uint64_t>(local.dwHighDateTime) << 32) | local.dwLowDateTime);
     return now;
 }
 
@@ -333,7 +339,8 @@ void ShowContent(const plugin::ContentLists& lists) {
     if (auto* pane = dynamic_cast<CPane_Right_AdText*>(frame->FindDescendant(L"PANE_RIGHT_TEXT"))) {
         pane->SetItems(lists.textLinks);
     }
-    if (auto* pane = dynamic_cast<CPane_Fast_Fasted_ZXArea*>(frame->FindDescendant(L"PANE_FAST_ZXAREA"))) {
+    if (auto* pane =
+            dynamic_cast<CPane_Fast_Fasted_ZXArea*>(frame->FindDescendant(L"PANE_FAST_ZXAREA"))) {
         pane->SetItems(lists.movies, lists.games);
     }
     ShowPictureContent(lists);

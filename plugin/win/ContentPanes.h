@@ -94,6 +94,10 @@ public:
 
 protected:
     void OnReply(const std::wstring& text) override;
+
+private:
+    // The slot's one "new" icon, a child of the slot's pane; null until needed.
+    CJOVWnd* newIcon_ = nullptr;
 };
 
 // The content pane classes by element name, or null for other elements.

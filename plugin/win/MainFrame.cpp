@@ -1,5 +1,6 @@
 #include "MainFrame.h"
 
+#include <mutex>
 #include <stdexcept>
 
 #include "AdPanes.h"
@@ -257,6 +258,7 @@ bool CPane_Fast_Loading::OnTimer(UINT_PTR id) {
 }
 
 bool CPane_Fast_Loading::OnClick(HWND child) {
+    HideSystemBox();
     if (Is(returnButton_, child)) {
         if (plugin::CFastStateManager* manager = plugin::StateManager()) {
             manager->FastStateManage(nextState_);
@@ -305,9 +307,19 @@ DWORD CMainFrame::Run() {
     return 0;
 }
 
+namespace {
+
+std::mutex& WorkerTestSeamLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+}  // namespace
+
 bool CMainFrame::RunWorkerTestSeam() {
-    // Test seams, acting only under Wine: a worker that faults, throws, or
-    // waits until it is stopped.
+    // Test seams, acting only under Wine: a worker that faults (with a lock
+    // held or not), throws, waits until it is stopped, or reports whether
+    // the lock a faulting worker held was released.
     if (!win::RunsUnderWine()) {
         return false;
     }
@@ -320,6 +332,16 @@ bool CMainFrame::RunWorkerTestSeam() {
     if (value == L"access") {
         volatile int* volatile nowhere = nullptr;
         *nowhere = 1;
+    } else if (value == L"access-locked") {
+        const std::lock_guard<std::mutex> held(WorkerTestSeamLock());
+        volatile int* volatile nowhere = nullptr;
+        *nowhere = 1;
+    } else if (value == L"lock-probe") {
+        const bool free = WorkerTestSeamLock().try_lock();
+        if (free) {
+            WorkerTestSeamLock().unlock();
+        }
+        ::SetEnvironmentVariableW(L"NORVIX_PLUGIN_TEST_LOCK", free ? L"free" : L"held");
     } else if (value == L"throw") {
         throw std::runtime_error("test");
     } else if (value == L"wait") {
@@ -353,8 +375,12 @@ void CMainFrame::FitToParent() {
     }
     place(leftPane, layout.left);
     place(leftPane->FindDescendant(L"PANE_LEFT_TOP"), layout.leftTop);
-    place(leftPane->FindDescendant(L"PANE_LEFT_BOOTOM"), layout.bottomAd);
-    if (auto* strip = dynamic_cast<CPane_ScrollAD_SHHZ*>(leftPane->FindDescendant(L"PANE_LEFT_BOOTOM"))) {
+    if (auto* strip = dynamic_cast<CPluginPane*>(leftPane->FindDescendant(L"PANE_LEFT_BOOTOM"))) {
+        place(strip, layout.bottomAd);
+        place(strip->FindDescendant(L"BUTTON_OPERATOR"), layout.adOperator);
+    }
+    if (auto* strip =
+            dynamic_cast<CPane_ScrollAD_SHHZ*>(leftPane->FindDescendant(L"PANE_LEFT_BOOTOM"))) {
         if (CPane_ScrollAD_SHHZ_ShowAD* show = strip->GetShowPane()) {
             show->LayoutButtons();
         }

@@ -19,6 +19,8 @@
 #include "PluginState.h"
 #include "ReentryGate.h"
 
+extern "C" IMAGE_DOS_HEADER __ImageBase;
+
 namespace {
 
 // The five process-wide objects, in creation order.
@@ -37,9 +39,13 @@ plugin::FastConfig g_config;
 plugin::CReentryGate g_gate;
 std::vector<HWND> g_openDialogs;
 bool g_running = false;
+// A reference on this module, held from a deferred "Release" until its
+// teardown has run (see HoldModule).
+bool g_moduleHeld = false;
 
 void ProcessNotification(const std::wstring& text);
 void ReleasePlugin();
+void HandBackModule();
 
 // An operation of the plug-in: notifications and "Release" that arrive
 // while one runs wait until the outermost has returned.
@@ -54,18 +60,65 @@ public:
         }
     }
 
-    static void RunDeferred() {
-        std::wstring text;
-        while (!g_gate.ReleasePending() && g_gate.TakeDeferred(text)) {
-            const OperationScope scope;
-            ProcessNotification(text);
-        }
-        if (g_gate.ReleasePending()) {
-            g_gate.Reset();
-            ReleasePlugin();
-        }
+    // Runs from destructors: CReentryGate::RunDeferred lets nothing thrown
+    // out, which would end the host.
+    static void RunDeferred() noexcept {
+        g_gate.RunDeferred([](const std::wstring& text) { ProcessNotification(text); },
+                           [] {
+                               ReleasePlugin();
+                               HandBackModule();
+                           },
+                           [](const wchar_t* text) { plugin::Trace(text); });
     }
 };
+
+// A host may unload the DLL as soon as "Release" returns, even when that
+// call came from a timer or a message that one of the plug-in's own loops
+// (a dialog, a host call) dispatched: the plug-in's code is then still on
+// the stack below the host. A reference on the module keeps it mapped until
+// the deferred teardown has run.
+void HoldModule() {
+    HMODULE self = nullptr;
+    if (!g_moduleHeld && ::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
+                                              reinterpret_cast<LPCWSTR>(&HoldModule), &self)) {
+        g_moduleHeld = true;
+    }
+}
+
+// Waits until the UI thread handles a message sent to a window of a system
+// class, then drops the reference. The teardown runs in the outermost frame
+// of the plug-in on that thread and nothing on the way back to the host
+// dispatches messages, so once the UI thread handles the sent message it is
+// in the host's code: the last FreeLibrary cannot return into this module,
+// and FreeLibraryAndExitThread does not return into it either.
+DWORD WINAPI HandBackModuleThread(void* window) {
+    ::SendMessageW(static_cast<HWND>(window), WM_CLOSE, 0, 0);
+    ::FreeLibraryAndExitThread(reinterpret_cast<HMODULE>(&__ImageBase), 0);
+    return 0;
+}
+
+// Gives the reference back once the UI thread has left the plug-in's code.
+// Should that not be arranged, the reference is kept: the module then stays
+// loaded, which is safe.
+void HandBackModule() {
+    if (!g_moduleHeld) {
+        return;
+    }
+    g_moduleHeld = false;
+    const HWND window = ::CreateWindowExW(0, L"STATIC", nullptr, 0, 0, 0, 0, 0, HWND_MESSAGE,
+                                          nullptr, nullptr, nullptr);
+    if (!window) {
+        plugin::Trace(L"module reference kept: no window to wait on");
+        return;
+    }
+    const HANDLE thread = ::CreateThread(nullptr, 0, &HandBackModuleThread, window, 0, nullptr);
+    if (!thread) {
+        ::DestroyWindow(window);
+        plugin::Trace(L"module reference kept: no thread to hand it back");
+        return;
+    }
+    ::CloseHandle(thread);
+}
 
 void DispatchEnter() {
     g_gate.Enter();
@@ -187,6 +240,7 @@ void ReleasePlugin() {
 // "Release" inside a call or a dialog: the dialogs close, the panel hides,
 // and the teardown runs when the outermost call returns.
 void RequestRelease() {
+    HoldModule();
     g_gate.RequestRelease();
     for (HWND dialog : g_openDialogs) {
         ::PostMessageW(dialog, WM_CLOSE, 3, 0);

@@ -238,6 +238,24 @@ class PluginFeedsTest(unittest.TestCase):
         self.shot(run, "pl")
         self.assertEqual([r for r in server.records() if r["service"] == "cnzz"], [])
 
+    def test_pl_text_slot_has_one_new_icon(self):
+        body = ("{\"code\":200,\"v\":[{\"materials\":["
+                "{\"txt\":\"新一\",\"jumpUrl\":\"\",\"desc\":\"new\"},"
+                "{\"txt\":\"新二号\",\"jumpUrl\":\"\",\"desc\":\"NEW\"},"
+                "{\"txt\":\"旧\",\"jumpUrl\":\"\",\"desc\":\"\"}]}]}")
+        run, server, _ = self.host("pl_new_icons", lambda base: {
+            "Fast_ADModel": "", "FAST_PL_ADInfoUrl": base + "/pl/ad?id=#AdID#"},
+            scenario={"pl": {"ad": {"body": body}}})
+        self.requests(server, "pl", "/pl/ad", count=4)
+        slot = self.wait_below(run, TOP_AD, "AD_ITEM1", 1)[0]
+        self.assertEqual((slot["text"], slot["w"]), ("旧", 13))
+        h.wait_until(lambda: False, 1.5)
+        icons = self.below(run, TOP_AD, "STATIC_ICON")
+        self.assertEqual(len(icons), len(TEXT_SLOTS), "one icon per slot")
+        skin_x, skin_y = 366, 9
+        self.assertIn((skin_x + 13 * 3, skin_y - 2), [(i["x"], i["y"]) for i in icons],
+                      "after the last new material")
+
     def test_strip_collapses_and_expands(self):
         run, _, _ = self.host("collapse", lambda base: {"Fast_ADModel": "1"})
         self.wait_below(run, STRIP, "BUTTON_OPERATOR", 1)

@@ -18,7 +18,8 @@ TEST(ContentFeed, XmlSectionsFillTheirLists) {
         L"<root>"
         L"<activity><item title='活动一' link='http://127.0.0.1/a' bPicSrc='p.png' isNew='y'/>"
         L"<item title='b' link='https://127.0.0.1/b'/></activity>"
-        L"<iconArea><item title='tile' link='http://127.0.0.1/t' bPicSrc='http://127.0.0.1/t.png'/></iconArea>"
+        L"<iconArea><item title='tile' link='http://127.0.0.1/t' "
+        L"bPicSrc='http://127.0.0.1/t.png'/></iconArea>"
         L"<textArea1><item title='txt' link='javascript:alert(1)'/></textArea1>"
         L"<textArea4><item title='g'/></textArea4>"
         L"<textArea5><item title='m1'/><item title='m2'/><item title='m3'/></textArea5>"
@@ -38,8 +39,8 @@ TEST(ContentFeed, XmlSectionsFillTheirLists) {
 }
 
 TEST(ContentFeed, XmlThatCannotBeUsedGivesNothing) {
-    for (const wchar_t* text : {L"", L"<root>", L"<root><other/></root>", L"not xml",
-                                L"<root><activity/></root>"}) {
+    for (const wchar_t* text :
+         {L"", L"<root>", L"<root><other/></root>", L"not xml", L"<root><activity/></root>"}) {
         EXPECT_TRUE(ReadXmlContent(text).Empty()) << text;
     }
 }
@@ -95,7 +96,8 @@ TEST(ContentFeed, JsonOfTheWrongShapeCountsAsMissing) {
         {LR"({"code":200,"v":[{"position":{"pid":"7"},"materials":[{"txt":"g"}]}]})", true, 0},
         {LR"({"code":200,"v":[{"position":[7],"materials":[{"txt":"g"}]}]})", true, 0},
         {LR"({"code":200,"v":[{"position":{"pid":7},"materials":{"txt":"g"}}]})", true, 0},
-        {LR"({"code":200,"v":[{"position":{"pid":7},"materials":[{"txt":5},"text",7,null]}]})", true, 1},
+        {LR"({"code":200,"v":[{"position":{"pid":7},"materials":[{"txt":5},"text",7,null]}]})",
+         true, 1},
         {LR"({"code":200,"v":[42,"x",null]})", true, 0},
         {LR"({"code":200,"v":[{"position":{"pid":7},"materials":[{"txt":"g"}]}])", false, 0},
         {L"", false, 0},
@@ -181,13 +183,17 @@ TEST(Cnzz, ObjectEntryForATextSlotAndWrongTypes) {
         bool usable;
         std::size_t entries;
         const wchar_t* caption;
+        bool slotShows = false;  // a text slot takes the entry
     } cases[] = {
         {LR"(CNZZ_AD_RSLOT({"7":{"_html":{"content":" x ","text":"文字","title":"t","href":"http://127.0.0.1/"}}});)",
-         true, 1, L"文字"},
+         true, 1, L"文字", true},
         {LR"(CNZZ_AD_RSLOT({"7":{"_html":{"content":"   ","text":"文字"}}});)", true, 0, L""},
         {LR"(CNZZ_AD_RSLOT({"7":{"_html":{"content":5,"text":"文字"}}});)", true, 0, L""},
         {LR"(CNZZ_AD_RSLOT({"7":{"_html":"text"}});)", true, 0, L""},
-        {LR"(CNZZ_AD_RSLOT({"7":{"_html":{"content":"x","text":12}}});)", true, 1, L""},
+        {LR"(CNZZ_AD_RSLOT({"7":{"_html":{"content":"x","text":12}}});)", true, 1, L"", true},
+        // The array form fills the strip, not a text slot.
+        {LR"(CNZZ_AD_RSLOT({"7":{"_html":[{"content":"x","text":"a"},{"text":"b"}]}});)", true, 2,
+         L"a", false},
         {LR"(CNZZ_AD_RSLOT({"7":[1,2]});)", false, 0, L""},
         {LR"(CNZZ_AD_RSLOT({"8":{}});)", false, 0, L""},
         {LR"(CNZZ_AD_RSLOT([{"7":{}}]);)", false, 0, L""},
@@ -201,6 +207,7 @@ TEST(Cnzz, ObjectEntryForATextSlotAndWrongTypes) {
         if (c.entries) {
             EXPECT_EQ(reply.entries[0].caption, c.caption) << c.text;
         }
+        EXPECT_EQ(TextSlotEntry(reply) != nullptr, c.slotShows) << c.text;
     }
 }
 
@@ -215,16 +222,18 @@ TEST(Cnzz, EntriesAreBounded) {
 
 TEST(AdUrls, TemplatesWithHostileValues) {
     const ScreenAndTime now{1920, 1080, 130000000000000000LL};
-    EXPECT_EQ(CnzzInfoUrl(L"http://127.0.0.1/ad?id=#AdID#&w=#width#&h=#height#&t=#time#&again=#AdID#",
-                          L"1001", now),
-              L"http://127.0.0.1/ad?id=1001&w=1920&h=1080&t=130000000000000000&again=1001");
+    EXPECT_EQ(
+        CnzzInfoUrl(L"http://127.0.0.1/ad?id=#AdID#&w=#width#&h=#height#&t=#time#&again=#AdID#",
+                    L"1001", now),
+        L"http://127.0.0.1/ad?id=1001&w=1920&h=1080&t=130000000000000000&again=1001");
     CnzzReply reply;
     reply.aid = L"a&b=c";
     reply.ip = L"127.0.0.9";
     reply.cookie = L"k=v; x=\"宽\"#";
-    EXPECT_EQ(CnzzStatUrl(L"http://127.0.0.1/s?a=#aid#&m=#mid#&ip=#ip#&c=#cookie#&id=#AdID#", L"1 2",
-                          reply, L"m1,m2/3", now),
-              L"http://127.0.0.1/s?a=a%26b%3Dc&m=m1,m2%2F3&ip=127.0.0.9&c=k%3Dv%3B%20x%3D%22%E5%AE%BD%22%23"
+    EXPECT_EQ(CnzzStatUrl(L"http://127.0.0.1/s?a=#aid#&m=#mid#&ip=#ip#&c=#cookie#&id=#AdID#",
+                          L"1 2", reply, L"m1,m2/3", now),
+              L"http://127.0.0.1/"
+              L"s?a=a%26b%3Dc&m=m1,m2%2F3&ip=127.0.0.9&c=k%3Dv%3B%20x%3D%22%E5%AE%BD%22%23"
               L"&id=1%202");
     EXPECT_EQ(PlAdUrl(L"http://127.0.0.1/pl?ad=#AdID#", L"12"), L"http://127.0.0.1/pl?ad=12");
     EXPECT_EQ(PercentEncode(L"AZaz09-._~,"), L"AZaz09-._~,");
@@ -232,8 +241,9 @@ TEST(AdUrls, TemplatesWithHostileValues) {
 }
 
 TEST(AdUrls, PageAddressesOfTheAlternativeStrip) {
-    EXPECT_EQ(PageAddresses(L"http://127.0.0.1/p?ad=#AdID#", L"11,22"),
-              (std::vector<std::wstring>{L"http://127.0.0.1/p?ad=11", L"http://127.0.0.1/p?ad=22"}));
+    EXPECT_EQ(
+        PageAddresses(L"http://127.0.0.1/p?ad=#AdID#", L"11,22"),
+        (std::vector<std::wstring>{L"http://127.0.0.1/p?ad=11", L"http://127.0.0.1/p?ad=22"}));
     EXPECT_EQ(PageAddresses(L"x#AdID#", L" 1 ,, &"), (std::vector<std::wstring>{L"x1", L"x%26"}));
     EXPECT_TRUE(PageAddresses(L"x#AdID#", L"").empty());
 }
@@ -242,8 +252,10 @@ TEST(RotatorList, ValuesAreEscaped) {
     EXPECT_EQ(BuildRotatorList({}), L"<root>\t<urls>\t</urls>\t</root>");
     EXPECT_EQ(BuildRotatorList({{L"http://127.0.0.1/1.png", L"http://127.0.0.1/?a=1&b=2"},
                                 {L"x\" /><url img=\"evil", L"<l>"}}),
-              L"<root>\t<urls><url img=\"http://127.0.0.1/1.png\" link=\"http://127.0.0.1/?a=1&amp;b=2\" />"
-              L"<url img=\"x&quot; /&gt;&lt;url img=&quot;evil\" link=\"&lt;l&gt;\" />\t</urls>\t</root>");
+              L"<root>\t<urls><url img=\"http://127.0.0.1/1.png\" "
+              L"link=\"http://127.0.0.1/?a=1&amp;b=2\" />"
+              L"<url img=\"x&quot; /&gt;&lt;url img=&quot;evil\" link=\"&lt;l&gt;\" "
+              L"/>\t</urls>\t</root>");
 }
 
 TEST(ContentPlaces, ActivityRows) {
@@ -310,6 +322,32 @@ TEST(AdPlaces, TextSlotsStripsAndRotation) {
     EXPECT_EQ(StripTop(446, false), 426);
 }
 
+TEST(AdPlaces, TextSlotShowsTheLastMaterialWithOneNewIcon) {
+    auto reply = [](const wchar_t* materials) {
+        return ReadFeedReply(std::wstring(LR"({"code":200,"v":[{"materials":[)") + materials +
+                             LR"(]},{"materials":[{"txt":"0123456789","desc":""}]}]})");
+    };
+    const struct {
+        const wchar_t* materials;  // of the first entry; the second entry's one always comes last
+        bool icon;
+        int iconX;
+    } cases[] = {
+        {L"", false, 0},
+        {LR"({"txt":"abc","desc":"new"})", true, 39},
+        {LR"({"txt":"abc","desc":"NEW"},{"txt":"abcdef","desc":"new"})", true, 78},
+        {LR"({"txt":"abcdef","desc":"new"},{"txt":"ab","desc":"old"})", true, 78},
+    };
+    for (const auto& c : cases) {
+        const TextSlotView view = TextSlotFor(reply(c.materials), 200);
+        EXPECT_TRUE(view.shown) << c.materials;
+        EXPECT_EQ(view.text, L"0123456789") << c.materials;
+        EXPECT_EQ(view.width, 130) << c.materials;
+        EXPECT_EQ(view.newIcon, c.icon) << c.materials;
+        EXPECT_EQ(view.newIconX, c.iconX) << c.materials;
+    }
+    EXPECT_FALSE(TextSlotFor(ReadFeedReply(L"{\"code\":200,\"v\":[]}"), 200).shown);
+}
+
 TEST(ContentFeed, CharacterCountCountsPairsOnce) {
     EXPECT_EQ(CharacterCount(L"abc"), 3);
     EXPECT_EQ(CharacterCount(L"宽带"), 2);
@@ -321,7 +359,8 @@ TEST(FeedConfigReading, ValuesAndDefaults) {
     CJOVSkinDocument doc;
     ASSERT_TRUE(doc.Parse(
         L"<ROOT><APPCONFIG><Fast_ContentSource VALUE=\"2\"/>"
-        L"<FAST_Content_Url VALUE=\"http://127.0.0.1/x\"/><FAST_Content_Url_PL VALUE=\"http://127.0.0.1/j\"/>"
+        L"<FAST_Content_Url VALUE=\"http://127.0.0.1/x\"/><FAST_Content_Url_PL "
+        L"VALUE=\"http://127.0.0.1/j\"/>"
         L"<FAST_Content_ADS><ADITEM ID=\"7\" MODULE=\"game\"/><ADITEM ID=\"8\"/><OTHER ID=\"9\"/>"
         L"</FAST_Content_ADS><Fast_ADModel VALUE=\"2\"/><FAST_CNZZ_InfoUrl VALUE=\"i\"/>"
         L"<FAST_CNZZ_StatlUrl VALUE=\"s\"/><FAST_CNZZ_HeadRefrere VALUE=\"Referer: r\"/>"

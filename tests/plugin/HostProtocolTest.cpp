@@ -70,6 +70,15 @@ TEST(HostRequests, ValuesAreEscapedSoTheyCannotChangeTheRequest) {
          L"<root><function>Fast_StartFast</function><para><FASTPARA><FASTRATE>1</FASTRATE>"
          L"<STARTTIME>0</STARTTIME><ENDTIME>0</ENDTIME><DIALPASS>p&amp;&lt;</DIALPASS>"
          L"<FASTUPRATE>2</FASTUPRATE></FASTPARA></para></root>"},
+        // Characters XML does not allow are left out; tab, line breaks,
+        // DEL and surrogate pairs stay.
+        {request::SaveLanPwd(std::wstring(L"a\x01\tb\r\n\x0B\x0C\x1F\x7F", 10) + L'\0' + L"z"),
+         L"<root><function>Client_SaveLanPwd</function><para>a\tb\r\n\x7Fz</para></root>"},
+        {request::OpenLink(L"x\xFFFE\xFFFFy\xD800z\xDC00\xD83D\xDE00"),
+         L"<root><function>JOV_OpenLink</function><url>xyz\xD83D\xDE00</url></root>"},
+        {request::DoFunction(L"\x08"
+                             L"f\x1B"),
+         L"<root><function>DoFunction</function><functionID>f</functionID></root>"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.built, c.expected);
@@ -81,6 +90,7 @@ TEST(HostRequests, CDataSectionsSplitTheirTerminator) {
     EXPECT_EQ(WrapCData(L"a<&b"), L"<![CDATA[a<&b]]>");
     EXPECT_EQ(WrapCData(L"x]]>y"), L"<![CDATA[x]]]]><![CDATA[>y]]>");
     EXPECT_EQ(WrapCData(L"]]>]]>"), L"<![CDATA[]]]]><![CDATA[>]]]]><![CDATA[>]]>");
+    EXPECT_EQ(WrapCData(L"a\x02]]\x03>b"), L"<![CDATA[a]]]]><![CDATA[>b]]>");
 }
 
 TEST(HostRequests, RatesBeyond32BitsAreWrittenWhole) {
@@ -214,6 +224,31 @@ TEST(HostReplies, ProductDocumentAcceptedOnlyWithStatusTrue) {
     }
     UserStatus user;
     EXPECT_FALSE(ReadProductReply(L"<root><status>true</status>", user));
+}
+
+TEST(HostReplies, ProductListIsCappedAndReadInOrder) {
+    const struct {
+        std::size_t sent, read;
+    } cases[] = {{0, 0},
+                 {1, 1},
+                 {kMaxProducts, kMaxProducts},
+                 {kMaxProducts + 1, kMaxProducts},
+                 {5000, kMaxProducts}};
+    for (const auto& c : cases) {
+        std::wstring reply = L"<root><status>true</status><listTisuRate>";
+        for (std::size_t i = 0; i < c.sent; ++i) {
+            reply += L"<tisuRate effectiveTimes=\"" + std::to_wstring(i + 1) +
+                     L"\" productName=\"p" + std::to_wstring(i) + L"\"/>";
+        }
+        reply += L"</listTisuRate></root>";
+        UserStatus user;
+        ASSERT_TRUE(ReadProductReply(reply, user)) << c.sent;
+        ASSERT_EQ(user.products.size(), c.read) << c.sent;
+        for (std::size_t i = 0; i < c.read; ++i) {
+            EXPECT_EQ(user.products[i].effectiveTimes, static_cast<int>(i + 1));
+            EXPECT_EQ(user.products[i].productName, L"p" + std::to_wstring(i));
+        }
+    }
 }
 
 TEST(HostFormats, RatesAndMinutes) {

@@ -321,10 +321,15 @@ TEST_F(PluginDll, GeometryAtTwoContainerSizes) {
     Start(Status(2));
     const struct {
         int width, height;
-        RECT top, bottom, right;
+        RECT top, bottom, right, stripOperator;
     } cases[] = {
-        {958, 446, {0, 0, 698, 340}, {0, 340, 698, 446}, {698, 0, 958, 446}},
-        {1158, 546, {100, 50, 798, 390}, {0, 440, 898, 546}, {898, 0, 1158, 546}},
+        {958, 446, {0, 0, 698, 340}, {0, 340, 698, 446}, {698, 0, 958, 446}, {628, 1, 678, 16}},
+        {1158,
+         546,
+         {100, 50, 798, 390},
+         {0, 440, 898, 546},
+         {898, 0, 1158, 546},
+         {828, 1, 878, 16}},
     };
     for (const auto& c : cases) {
         ::SetWindowPos(frame_, nullptr, 0, 0, c.width, c.height, SWP_NOMOVE | SWP_NOZORDER);
@@ -341,6 +346,11 @@ TEST_F(PluginDll, GeometryAtTwoContainerSizes) {
             std::vector<LONG>({c.bottom.left, c.bottom.top, c.bottom.right, c.bottom.bottom}));
         EXPECT_EQ(std::vector<LONG>({right.left, right.top, right.right, right.bottom}),
                   std::vector<LONG>({c.right.left, c.right.top, c.right.right, c.right.bottom}));
+        // The strip's operator button, as a window of the strip.
+        const RECT op = PlaceIn(L"BUTTON_OPERATOR");
+        EXPECT_EQ(std::vector<LONG>({op.left, op.top, op.right, op.bottom}),
+                  std::vector<LONG>({c.stripOperator.left, c.stripOperator.top,
+                                     c.stripOperator.right, c.stripOperator.bottom}));
         // A later re-layout of the left column keeps the places set by code.
         ::SendMessageW(Pane(L"PANE_LEFT"), WM_SIZE, 0, MAKELPARAM(c.width - 260, c.height));
         const RECT again = PlaceIn(L"PANE_LEFT_TOP");
@@ -400,6 +410,122 @@ TEST_F(PluginDll, EachStatusShowsItsPaneAndOverlay) {
     SetStatus(Status(2));
     EXPECT_TRUE(Shown(container_, L"PANE_LEFT_TOP_FAST_NOAUTH"));
     Screenshot(L"noauth.png");
+}
+
+TEST_F(PluginDll, ReturnButtonHidesTheSystemBoxAndGoesToTheMessagesNextState) {
+    const struct {
+        int status;  // -1: the product document is refused (message 15)
+        const wchar_t* message;
+        const wchar_t* paneAfter;
+        const wchar_t* textAfter;  // the overlay's text after the return, null: not shown
+        bool fetchesProducts;      // state 1 without products asks the host for them
+    } cases[] = {
+        {3, L"申请rada失败", L"PANE_LEFT_TOP_FAST_LOADING", L"正在加载数据，请稍等...", true},
+        {6, L"终止rada失败", L"PANE_LEFT_TOP_FAST_FASTED", nullptr, false},
+        {8, L"服务器正在维护，请稍等...", L"PANE_LEFT_TOP_FAST_LOADING",
+         L"服务器正在维护，请稍等...", false},
+        {9, L"服务器繁忙，请稍后重试...", L"PANE_LEFT_TOP_FAST_LOADING",
+         L"服务器繁忙，请稍后重试...", false},
+        {-1, L"加载数据失败", L"PANE_LEFT_TOP_FAST_LOADING", L"正在加载数据，请稍等...", true},
+    };
+    Start(Status(2));
+    for (const auto& c : cases) {
+        if (c.status < 0) {
+            host_.replies[L"Fast_GetProductInfo"] = L"<root><status>false</status></root>";
+            SetStatus(Status(0));
+            EXPECT_EQ(doFunction_(Notify(L"JOV_RefershUserFastProduct").c_str()), -1);
+            Pump(100);
+        } else {
+            SetStatus(Status(c.status));
+        }
+        ASSERT_EQ(Text(Pane(L"STATIC_STATU")), c.message) << c.status;
+        ASSERT_TRUE(Shown(container_, L"BUTTON_RETURN")) << c.status;
+        Click(Pane(L"BUTTON_SYSTEM"));
+        ASSERT_TRUE(Shown(container_, L"FAST_SYSTEMBOX_DLG")) << c.status;
+        host_.Clear();
+        Click(Pane(L"BUTTON_RETURN"));
+        EXPECT_FALSE(Shown(container_, L"FAST_SYSTEMBOX_DLG")) << c.status;
+        EXPECT_TRUE(Shown(container_, c.paneAfter)) << c.status;
+        EXPECT_FALSE(Shown(container_, L"BUTTON_RETURN")) << c.status;
+        if (c.textAfter) {
+            EXPECT_EQ(Text(Pane(L"STATIC_STATU")), c.textAfter) << c.status;
+        } else {
+            EXPECT_FALSE(Shown(container_, L"PANE_LEFT_TOP_FAST_LOADING")) << c.status;
+        }
+        EXPECT_EQ(host_.Actions() == std::vector<std::wstring>{L"Fast_GetFastProduct"},
+                  c.fetchesProducts)
+            << c.status;
+        host_.replies[L"Fast_GetProductInfo"] = kProducts;
+        SetStatus(Status(2));
+    }
+}
+
+TEST_F(PluginDll, SuccessMessagesMoveOnTwoSecondsLater) {
+    // Message 5: the stop succeeded; two seconds later the not-boosted state,
+    // which first fetches the products.
+    Start(Status(2));
+    SetStatus(Status(4));
+    host_.Clear();
+    SetStatus(Status(5));
+    EXPECT_EQ(Text(Pane(L"STATIC_STATU")), L"终止rada成功！");
+    EXPECT_EQ(Text(Pane(L"STATIC_PROGRESS")), L"100%");
+    Pump(1000);
+    EXPECT_EQ(Text(Pane(L"STATIC_STATU")), L"终止rada成功！");
+    EXPECT_EQ(host_.Actions(), std::vector<std::wstring>{L"Fast_GetNewFastStatu"});
+    Pump(1400);
+    EXPECT_EQ(Text(Pane(L"STATIC_STATU")), L"正在加载数据，请稍等...");
+    EXPECT_EQ(host_.Actions().back(), L"Fast_GetFastProduct");
+    EXPECT_EQ(doFunction_(Notify(L"JOV_RefershUserFastProduct").c_str()), -1);
+    Pump(100);
+    EXPECT_TRUE(Shown(container_, L"PANE_LEFT_TOP_FAST_NOTFAST"));
+
+    // Message 11: the scheduled end was cancelled; two seconds later the
+    // boosted state with the scheduling strip.
+    SetStatus(Status(2, 150, L"2026-12-13 10:30:00"));
+    Pump(2400);
+    ASSERT_TRUE(Shown(container_, L"PANE_LEFT_TOP_FAST_FASTED_YUYUE"));
+    Click(Pane(L"BUTTON_CALCEYUYUE"));
+    SetStatus(Status(7));
+    SetStatus(Status(2));
+    EXPECT_EQ(Text(Pane(L"STATIC_STATU")), L"取消预约终止提速成功！");
+    Pump(1000);
+    EXPECT_TRUE(Shown(container_, L"PANE_LEFT_TOP_FAST_LOADING"));
+    Pump(1400);
+    EXPECT_FALSE(Shown(container_, L"PANE_LEFT_TOP_FAST_LOADING"));
+    EXPECT_TRUE(Shown(container_, L"PANE_LEFT_TOP_FAST_FASTED_NOYUYUE"));
+}
+
+TEST_F(PluginDll, NotificationsReadTheHostInOrder) {
+    const struct {
+        const wchar_t* notification;
+        std::vector<std::wstring> calls;
+    } cases[] = {
+        {L"JOV_OnLoginBack",
+         {L"JOV_GetUserInfo", L"JOV_GetUID", L"JOV_GetLan", L"Fast_GetNewFastStatu", L"JOV_GetUID",
+          L"JOV_GetLan"}},
+        {L"jov_onloginback",
+         {L"JOV_GetUserInfo", L"JOV_GetUID", L"JOV_GetLan", L"Fast_GetNewFastStatu", L"JOV_GetUID",
+          L"JOV_GetLan"}},
+        {L"JOVFast_RefreshUserInfo", {L"JOV_GetUserInfo", L"JOV_GetUID", L"JOV_GetLan"}},
+        {L"JOVFast_RefreshFastStatu", {L"Fast_GetNewFastStatu", L"JOV_GetUID", L"JOV_GetLan"}},
+        {L"JOV_Unknown", {}},
+    };
+    Start(Status(2));
+    for (const auto& c : cases) {
+        host_.Clear();
+        EXPECT_EQ(doFunction_(Notify(c.notification).c_str()), -1) << c.notification;
+        EXPECT_EQ(host_.names, c.calls) << c.notification;
+    }
+    // The user is read again before the status: a login that bound an
+    // account shows the boosted pane and the account at once.
+    host_.replies[L"JOV_GetLan"] = L"0";
+    SetStatus(Status(2));
+    ASSERT_TRUE(Shown(container_, L"PANE_LEFT_TOP_FAST_NOAUTH"));
+    host_.replies[L"JOV_GetLan"] = L"ad1";
+    EXPECT_EQ(doFunction_(Notify(L"JOV_OnLoginBack").c_str()), -1);
+    Pump(100);
+    EXPECT_TRUE(Shown(container_, L"PANE_LEFT_TOP_FAST_FASTED"));
+    EXPECT_TRUE(Shown(container_, L"PANE_RIGHT_LOGINED_VIP"));
 }
 
 TEST_F(PluginDll, StopPendingThenStillBoostedLeavesTheOverlay) {
@@ -702,6 +828,40 @@ TEST_F(PluginDll, ReleaseDuringADialogClosesItAndTearsDownAfterwards) {
     }
 }
 
+TEST_F(PluginDll, HostUnloadingAtOnceAfterADeferredReleaseKeepsTheCodeMapped) {
+    ToNotFast();
+    host_.replies[L"JOV_GetNetType"] = L"1";
+    int releaseResult = -5;
+    bool mappedAfterHostUnload = false;
+    {
+        // The host's timer, dispatched by the dialog's modal loop: "Release",
+        // then FreeLibrary at once.
+        DialogDriver driver([&] {
+            if (!FindDialog(L"Fast_EnterPwd_Dlg")) {
+                return false;
+            }
+            releaseResult = doFunction_(Notify(L"Release").c_str());
+            ::FreeLibrary(dll_);
+            dll_ = nullptr;
+            doFunction_ = nullptr;
+            mappedAfterHostUnload = ::GetModuleHandleW(L"JOVFast.dll") != nullptr;
+            return true;
+        });
+        Click(Pane(L"BUTTON_StartFast"));
+    }
+    EXPECT_EQ(releaseResult, 0);
+    EXPECT_TRUE(mappedAfterHostUnload);
+    EXPECT_EQ(::GetWindow(container_, GW_CHILD), nullptr);
+    // Once the teardown has run and the plug-in's code has left the stack,
+    // the module goes.
+    bool unloaded = false;
+    for (int i = 0; i < 100 && !unloaded; ++i) {
+        Pump(20);
+        unloaded = ::GetModuleHandleW(L"JOVFast.dll") == nullptr;
+    }
+    EXPECT_TRUE(unloaded);
+}
+
 TEST_F(PluginDll, MalformedAndEmptyRepliesShowTheNoAccountPane) {
     host_.replies.clear();
     host_.replies[L"JOV_GetUID"] = L"x12";
@@ -759,6 +919,37 @@ TEST_F(PluginDll, WorkerCrashWritesADumpAndThePanelKeepsRunning) {
         ++dumps;
     }
     EXPECT_EQ(dumps, 1);  // the access violation; a C++ exception is caught without one
+    Start(Status(2));
+    EXPECT_TRUE(Shown(container_, L"PANE_LEFT_TOP_FAST_FASTED"));
+}
+
+TEST_F(PluginDll, WorkerFaultWithALockHeldUnwindsAndReleasesIt) {
+    const std::filesystem::path dir = ArtifactDir() / "crash-locked";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir / "Dump");
+    wchar_t previous[MAX_PATH] = {};
+    ::GetCurrentDirectoryW(MAX_PATH, previous);
+    ::SetCurrentDirectoryW(dir.wstring().c_str());
+    ::SetEnvironmentVariableW(L"NORVIX_PLUGIN_TEST_LOCK", nullptr);
+    // The frame's worker faults while it holds a lock; the next frame's
+    // worker then tries that lock ("Release" joins each worker).
+    for (const wchar_t* mode : {L"access-locked", L"lock-probe"}) {
+        ::SetEnvironmentVariableW(L"NORVIX_PLUGIN_TEST_WORKER", mode);
+        Start(Status(2));
+        Pump(300);
+        EXPECT_EQ(doFunction_(Notify(L"Release").c_str()), 0);
+    }
+    ::SetEnvironmentVariableW(L"NORVIX_PLUGIN_TEST_WORKER", nullptr);
+    ::SetCurrentDirectoryW(previous);
+    wchar_t probe[16] = {};
+    ::GetEnvironmentVariableW(L"NORVIX_PLUGIN_TEST_LOCK", probe, 16);
+    EXPECT_STREQ(probe, L"free");
+    int dumps = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir / "Dump")) {
+        EXPECT_GT(std::filesystem::file_size(entry.path()), 0u);
+        ++dumps;
+    }
+    EXPECT_EQ(dumps, 1);
     Start(Status(2));
     EXPECT_TRUE(Shown(container_, L"PANE_LEFT_TOP_FAST_FASTED"));
 }

@@ -2,7 +2,9 @@
 // the crash dump names.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "FrameLayout.h"
 #include "OverlayModel.h"
@@ -84,6 +86,50 @@ TEST(ReentryGate, NotificationsInsideAnOperationWaitForTheOutermost) {
     gate.Defer(L"c");
     gate.Reset();
     EXPECT_FALSE(gate.ReleasePending());
+    EXPECT_FALSE(gate.TakeDeferred(text));
+}
+
+TEST(ReentryGate, DeferredWorkThatThrowsStopsNeitherTheRestNorTheRelease) {
+    CReentryGate gate;
+    std::vector<std::wstring> done;
+    std::vector<std::wstring> traces;
+    int releases = 0;
+    auto process = [&](const std::wstring& text) {
+        EXPECT_TRUE(gate.Busy()) << "each notification runs as an operation";
+        if (text == L"boom") {
+            throw std::runtime_error("notification");
+        }
+        if (text == L"release") {
+            gate.RequestRelease();  // "Release" arriving inside it
+        }
+        done.push_back(text);
+    };
+    auto release = [&] {
+        ++releases;
+        throw std::runtime_error("release");
+    };
+    auto trace = [&](const wchar_t* text) { traces.push_back(text); };
+
+    gate.Defer(L"a");
+    gate.Defer(L"boom");
+    gate.Defer(L"b");
+    gate.RunDeferred(process, release, trace);
+    EXPECT_EQ(done, (std::vector<std::wstring>{L"a", L"b"}));
+    EXPECT_EQ(traces.size(), 1u);
+    EXPECT_EQ(releases, 0);
+    EXPECT_FALSE(gate.Busy());
+
+    done.clear();
+    traces.clear();
+    gate.Defer(L"release");
+    gate.Defer(L"dropped");
+    gate.RunDeferred(process, release, trace);
+    EXPECT_EQ(done, std::vector<std::wstring>{L"release"});
+    EXPECT_EQ(releases, 1);
+    EXPECT_EQ(traces.size(), 1u);  // the release threw
+    EXPECT_FALSE(gate.Busy());
+    EXPECT_FALSE(gate.ReleasePending());
+    std::wstring text;
     EXPECT_FALSE(gate.TakeDeferred(text));
 }
 

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 #include "GalleryWindows.h"
@@ -655,6 +656,21 @@ TEST_F(GalleryTest, ControlsPlacedByCodeKeepTheirPlaceWhenThePaneLaysOut) {
     ::SendMessageW(pane->GetHWND(), WM_SIZE, 0, MAKELPARAM(r.right, r.bottom));
     EXPECT_EQ(ClientRectOf(moved->GetHWND(), pane->GetHWND()).left, 10);
     EXPECT_FALSE(moved->IsPlacedByCode());
+}
+
+TEST_F(GalleryTest, ADispatchObserverThatThrowsLeavesTheWindowRunning) {
+    LoadFromArchive();
+    CreateFrame();
+    static int leaves = 0;
+    leaves = 0;
+    skinui::SetDispatchObserver(nullptr, [] {
+        ++leaves;
+        throw std::runtime_error("observer");
+    });
+    ::SendMessageW(frame_->GetHWND(), WM_NULL, 0, 0);
+    skinui::SetDispatchObserver(nullptr, nullptr);
+    EXPECT_GT(leaves, 0);
+    EXPECT_TRUE(::IsWindow(frame_->GetHWND()));
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "JOVXmlDoc.h"
 
 namespace {
@@ -58,6 +61,21 @@ TEST(XmlDoc, CountAndIndexFollowOnlyTheFirstIntermediateElement) {
     ASSERT_TRUE(doc.Load(L"<root><urls/><urls><url>a</url><url>b</url></urls></root>"));
     EXPECT_EQ(doc.Count(L"/root/urls/url"), 0);
     EXPECT_EQ(doc.GetValue(L"/root/urls/url", 0, L"dflt"), L"dflt");
+}
+
+TEST(XmlDoc, AttributesOfTheMatchesInOneWalk) {
+    CJOVXmlDoc doc;
+    using Rows = std::vector<std::vector<std::wstring>>;
+    EXPECT_EQ(doc.GetAttributes(L"/root/l/i", {L"a"}, 10), Rows{});  // no document
+    ASSERT_TRUE(
+        doc.Load(L"<root><l><i a=\"1\" b=\"x\"/><j a=\"no\"/><i b=\"&lt;![CDATA[y]]&gt;\"/>"
+                 L"<i a=\"3\"/></l><l><i a=\"other list\"/></l></root>"));
+    EXPECT_EQ(doc.GetAttributes(L"/root/l/i", {L"a", L"b"}, 10),
+              (Rows{{L"1", L"x"}, {L"", L"y"}, {L"3", L""}}));
+    EXPECT_EQ(doc.GetAttributes(L"/root/l/i", {L"b"}, 2), (Rows{{L"x"}, {L"y"}}));
+    EXPECT_EQ(doc.GetAttributes(L"/root/l/i", {L"a"}, 0), Rows{});
+    EXPECT_EQ(doc.GetAttributes(L"/root/none/i", {L"a"}, 10), Rows{});
+    EXPECT_EQ(doc.GetAttributes(L"", {L"a"}, 10), Rows{});
 }
 
 TEST(XmlDoc, MalformedTextLeavesNoDocument) {

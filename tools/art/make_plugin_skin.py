@@ -114,14 +114,14 @@ def main():
     png(OUT / "newicon.png", 20, 12, badge)
 
     def chevron(up, colour):
-        def draw(x, y, _w=24, _h=16):
-            base = panel((250, 250, 250), (228, 228, 228), (170, 170, 170), 4)(x, y, 24, 16)
-            t = y - 4 if not up else 11 - y
-            if 0 <= t < 8 and abs(x - 11.5) <= 8 - t and abs(x - 11.5) >= 6 - t:
+        def draw(x, y, _w=50, _h=15):
+            base = panel((250, 250, 250), (228, 228, 228), (170, 170, 170), 4)(x, y, 50, 15)
+            t = y - 4 if not up else 10 - y
+            if 0 <= t < 7 and abs(x - 24.5) <= 7 - t and abs(x - 24.5) >= 5 - t:
                 return colour + (255,)
             return base
         return draw
-    strip(OUT / "opbtn.png", 24, 16,
+    strip(OUT / "opbtn.png", 50, 15,
           [chevron(False, c) for c in ((120, 120, 120), (235, 105, 20), (205, 85, 10), (200, 200, 200))] +
           [chevron(True, c) for c in ((120, 120, 120), (235, 105, 20), (205, 85, 10), (200, 200, 200))])
 

@@ -105,6 +105,17 @@ class WindowTest(unittest.TestCase):
         self.assertTrue(h.wait_until(lambda: t.control("btnLanStartSpeedTest")["enabled"], 10))
         t.click("btnLanStartSpeedTest")
 
+    def start_website_timing(self, t):
+        """A whole test to the result page, then the website page's timing start.
+        (The delivered skin hides the result page's btnHttpTest; the page flow
+        still answers it.)"""
+        self.agree_and_start(t)
+        self.assertTrue(t.visible("btnRetrySpeed", 90), "result page not shown")
+        code, out = t.run("click", "--name", "btnHttpTest", timeout_ms=5000)
+        self.assertEqual(code, 0, out)
+        self.assertTrue(t.visible("btnHttpTestSpeed"), "website page not shown")
+        t.click("btnHttpTestSpeed")
+
     def test_identified_customer_sees_the_user_page_and_closes_cleanly(self):
         t = Tester(self, "direct")
         self.assertTrue(t.visible("btnSpeedPrepare"), "user page not shown")
@@ -237,12 +248,7 @@ class WindowTest(unittest.TestCase):
         t = Tester(self, "websites_unsaved", {"getDefaultWebsites": {"websites": sites},
                                               "getTestSpeedNode": {"testSpeedTimes": "3"},
                                               "saveHttpTestSpeed": {"drop": True}})
-        self.agree_and_start(t)
-        self.assertTrue(t.visible("btnRetrySpeed", 90), "result page not shown")
-        code, out = t.run("click", "--name", "btnHttpTest", timeout_ms=5000)
-        self.assertEqual(code, 0, out)
-        self.assertTrue(t.visible("btnHttpTestSpeed"), "website page not shown")
-        t.click("btnHttpTestSpeed")
+        self.start_website_timing(t)
         self.assertTrue(t.visible("btnRetry", 60), "network error page not shown")
         self.assertTrue(t.control("btnHttpTestSpeed")["enabled"], "the timing start is free again")
         self.assertEqual(len(t.requests("saveHttpTestSpeed")), 1)
@@ -403,12 +409,7 @@ class WindowTest(unittest.TestCase):
                            {"getDefaultWebsites": {"websites": sites},
                             "getTestSpeedNode": {"testSpeedTimes": "1"},
                             "getTestSpeedLevel": {"result": result}})
-                self.agree_and_start(t)
-                self.assertTrue(t.visible("btnRetrySpeed", 90), "result page not shown")
-                code, out = t.run("click", "--name", "btnHttpTest", timeout_ms=5000)
-                self.assertEqual(code, 0, out)
-                self.assertTrue(t.visible("btnHttpTestSpeed"), "website page not shown")
-                t.click("btnHttpTestSpeed")
+                self.start_website_timing(t)
                 self.assertTrue(t.visible("btnRetry", 30), "network error page not shown")
                 self.assertTrue(t.control("btnHttpTestSpeed")["enabled"])
                 # The timing page was never shown (nor built).

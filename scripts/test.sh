@@ -35,7 +35,9 @@ if [[ -n "$rebuilt" ]]; then
   head -20 <<<"$rebuilt" >&2
   status=1
 fi
-ctest --preset native 2>&1 | tee build/ctest-native.log || status=1
+# The native tests share nothing (ephemeral ports, files of their own) and
+# the fuzzers keep a core busy each: two at a time.
+ctest --preset native -j2 2>&1 | tee build/ctest-native.log || status=1
 # Every Windows test on the 32-bit build; on the 64-bit build the unit tests
 # and one end-to-end smoke test of each program.
 ctest --preset windows-x86 2>&1 | tee build/ctest-windows-x86.log || status=1

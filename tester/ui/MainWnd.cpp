@@ -433,12 +433,10 @@ void CMainWnd::SubmitTypedAccount() {
     }
     // One identification at a time: the button comes back with module 2's
     // event.
-    CJOVWnd* button = Find(L"btnInputAccount");
-    skinui::SetEnabled(button, false);
+    skinui::SetEnabled(Find(L"btnInputAccount"), false);
     const StartResult started = modules_.StartModule(MODULE_AUTHENTICATION);
     if (started != StartResult::Started && started != StartResult::AlreadyRunning) {
-        skinui::SetEnabled(button, true);
-        ShowNetworkError();
+        ShowNetworkError();  // which gives the button back
     }
 }
 
@@ -468,8 +466,7 @@ void CMainWnd::StartSpeedTest() {
     skinui::SetEnabled(btnDslStartSpeedTest_, false);
     const StartResult started = modules_.StartModule(MODULE_ENVIRONMENT_REPORT);
     if (started != StartResult::Started && started != StartResult::AlreadyRunning) {
-        // No event will come: the customer must be able to try again.
-        EnableTickedStartButtons();
+        // No event will come: the error page gives the start buttons back.
         ShowNetworkError();
     }
 }
@@ -657,8 +654,7 @@ void CMainWnd::OnButton(CJOVWnd* sender) {
         skinui::SetEnabled(sender, false);
         const StartResult started = modules_.StartModule(MODULE_HTTP_SPEED_LEVEL);
         if (started != StartResult::Started && started != StartResult::AlreadyRunning) {
-            skinui::SetEnabled(sender, true);
-            ShowNetworkError();
+            ShowNetworkError();  // which gives the button back
         }
     } else if (name == L"btnAddWebSite") {
         AddCustomWebsite();

@@ -54,4 +54,15 @@ inline void TraceFailure(const wchar_t* component, const wchar_t* call,
     ::SetLastError(error);
 }
 
+// Traces why a step gave up when no system call failed ("update: the
+// version reply is not well-formed"), the same way.
+inline void TraceReason(const wchar_t* component, const std::wstring& reason) {
+    std::wstring line = component ? component : L"?";
+    line += L": " + reason;
+    ::OutputDebugStringW((line + L"\n").c_str());
+    if (TraceSink sink = TraceSinkSlot().load()) {
+        sink(line.c_str());
+    }
+}
+
 }  // namespace win

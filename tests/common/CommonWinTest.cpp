@@ -136,6 +136,12 @@ TEST(TraceTest, SaysTheComponentTheCallAndTheSystemErrorAndKeepsTheLastError) {
     EXPECT_EQ(::GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
     ASSERT_EQ(SinkLines().size(), 1u);
     EXPECT_EQ(SinkLines()[0].rfind(L"skin: RegisterClassExW failed: error 2", 0), 0u);
+
+    win::SetTraceSink([](const wchar_t* text) { SinkLines().push_back(text); });
+    win::TraceReason(L"update", L"the version reply is not well-formed");
+    win::SetTraceSink(nullptr);
+    ASSERT_EQ(SinkLines().size(), 2u);
+    EXPECT_EQ(SinkLines()[1], L"update: the version reply is not well-formed");
 }
 
 }  // namespace

@@ -37,6 +37,7 @@
 #include "JOVHostLink.h"
 #include "Utf8.h"
 #include "win/Holders.h"
+#include "win/Trace.h"
 
 namespace {
 
@@ -789,14 +790,18 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
     wc.hIcon = ::LoadIconW(instance, MAKEINTRESOURCEW(1));
     wc.lpszClassName = kClassName;
-    ::RegisterClassExW(&wc);
+    if (!::RegisterClassExW(&wc)) {
+        win::TraceFailure(L"hoststub", L"RegisterClassExW(main)");
+    }
     WNDCLASSEXW cc{};
     cc.cbSize = sizeof(cc);
     cc.lpfnWndProc = ContainerProc;
     cc.hInstance = instance;
     cc.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
     cc.lpszClassName = kContainerClass;
-    ::RegisterClassExW(&cc);
+    if (!::RegisterClassExW(&cc)) {
+        win::TraceFailure(L"hoststub", L"RegisterClassExW(container)");
+    }
 
     const Config& config = g_state.config;
     DWORD style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
@@ -805,6 +810,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     HWND hwnd = ::CreateWindowExW(0, kClassName, kTitle, style, 40, 40, rc.right - rc.left,
                                   rc.bottom - rc.top, nullptr, nullptr, instance, nullptr);
     if (!hwnd) {
+        win::TraceFailure(L"hoststub", L"CreateWindowExW(main)");
         return 1;
     }
     g_state.main = hwnd;

@@ -1,50 +1,47 @@
 #include "InstallWorker.h"
 
-#include <system_error>
-
 #include "InstallFilesWin.h"
 
 namespace updater {
 
 CInstallWorker::~CInstallWorker() {
-    if (thread_.joinable()) {
-        thread_.join();
-    }
+    // The installation is never asked to stop half-way: Join only waits.
+    thread_.Join();
 }
 
 bool CInstallWorker::Start(HWND window, UINT message, const std::wstring& packagePath,
                            const std::wstring& installDir, const UpdateReply& reply,
                            std::span<const Ed25519PublicKey> keys) {
-    if (thread_.joinable()) {
+    if (started_) {
         return false;
     }
-    const WPARAM ticket = ++ticket_;
+    const WPARAM ticket = ticket_ + 1;
     // The thread writes report_ and reads only its own copies; the window
     // reads report_ after joining it.
-    try {
-        thread_ = std::thread([this, window, message, ticket, packagePath, installDir, reply,
-                               keys] {
-            CInstallFilesWin files;
-            report_ = InstallCheckedPackage(packagePath, installDir, reply, keys, files);
-            // A full queue refuses the post: retried for a while, as long as
-            // the window lives.
-            for (int attempt = 0;
-                 attempt < 250 && !::PostMessageW(window, message, ticket, 0) && ::IsWindow(window);
-                 ++attempt) {
-                ::Sleep(20);
-            }
-        });
-    } catch (const std::system_error&) {
-        return false;
+    started_ = thread_.Start(L"update install", [this, window, message, ticket, packagePath,
+                                                 installDir, reply, keys](const win::Event&) {
+        CInstallFilesWin files;
+        report_ = InstallCheckedPackage(packagePath, installDir, reply, keys, files);
+        // A full queue refuses the post: retried for a while, as long as
+        // the window lives.
+        for (int attempt = 0;
+             attempt < 250 && !::PostMessageW(window, message, ticket, 0) && ::IsWindow(window);
+             ++attempt) {
+            ::Sleep(20);
+        }
+    });
+    if (started_) {
+        ticket_ = ticket;
     }
-    return true;
+    return started_;
 }
 
 bool CInstallWorker::TakeResult(WPARAM ticket, InstallReport& report) {
-    if (!thread_.joinable() || ticket != ticket_) {
+    if (!started_ || ticket != ticket_) {
         return false;
     }
-    thread_.join();
+    thread_.Join();
+    started_ = false;
     report = report_;
     return true;
 }

@@ -7,13 +7,12 @@
 
 #include <windows.h>
 
-#include <atomic>
 #include <span>
 #include <string>
-#include <thread>
 
 #include "PackageInstaller.h"
 #include "UpdateReply.h"
+#include "win/Thread.h"
 
 namespace updater {
 
@@ -33,16 +32,19 @@ public:
     bool Start(HWND window, UINT message, const std::wstring& packagePath,
                const std::wstring& installDir, const UpdateReply& reply,
                std::span<const Ed25519PublicKey> keys);
-    bool Running() const { return thread_.joinable(); }
+    bool Running() const { return started_; }
 
     // On arrival of the message: true, with the report, when `ticket` is the
     // running job's; the thread is joined then. False for any other ticket.
     bool TakeResult(WPARAM ticket, InstallReport& report);
 
 private:
-    std::thread thread_;
     WPARAM ticket_ = 0;
     InstallReport report_;
+    // True from Start until the result is taken (the thread joined).
+    bool started_ = false;
+    // Last, so that it is joined before the report it writes goes.
+    win::JoinedThread thread_;
 };
 
 }  // namespace updater

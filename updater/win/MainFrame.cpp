@@ -18,10 +18,15 @@
 #include "ZipPlatform.h"
 #include "win/Holders.h"
 #include "win/RunsUnderWine.h"
+#include "win/Trace.h"
 
 namespace {
 
 bool g_hostStarted = false;
+
+// Why a step fell through to the launch: to the debugger's output only, so
+// that support can see it without changing what the splash shows.
+constexpr wchar_t kTraceComponent[] = L"update";
 
 constexpr int kIconResource = 107;
 
@@ -85,10 +90,14 @@ void StartHostProgram(const std::wstring& installDir, bool updated) {
     }
     g_hostStarted = true;
     const std::wstring program = installDir + updater::kHostProgram;
-    // Nothing is reported when the host cannot be started: the updater ends
-    // all the same.
-    ::ShellExecuteW(nullptr, nullptr, program.c_str(),
-                    updated ? updater::kHostArgumentAfterUpdate : nullptr, nullptr, SW_SHOW);
+    // Nothing is shown when the host cannot be started (the updater ends all
+    // the same); the reason goes to the trace.
+    const auto started = reinterpret_cast<INT_PTR>(
+        ::ShellExecuteW(nullptr, nullptr, program.c_str(),
+                        updated ? updater::kHostArgumentAfterUpdate : nullptr, nullptr, SW_SHOW));
+    if (started <= 32) {
+        win::TraceFailure(kTraceComponent, L"ShellExecuteW(Tarvo.exe)");
+    }
 }
 
 bool HostProgramStarted() {
@@ -236,6 +245,10 @@ void CMainFrame::OnTimer(UINT_PTR id) {
     // The check time-out abandons the version request; once launching, every
     // tick of either timer retries the launch. Other ticks are stale.
     if ((stage_ == Stage::kChecking && id == kCheckTimer) || stage_ == Stage::kLaunching) {
+        if (stage_ == Stage::kChecking) {
+            win::TraceReason(kTraceComponent, L"no version reply within " +
+                                                  std::to_wstring(kCheckTimeoutMs) + L" ms");
+        }
         LaunchStep();
     }
 }
@@ -261,7 +274,14 @@ void CMainFrame::OnRequestComplete(int status, CJOVHttpRequest* request) {
 }
 
 void CMainFrame::OnVersionReply(int status, const std::wstring& text) {
-    if (status != skinui::kJOVHttpOk || !updater::ReadUpdateReply(text, serverUrl_, reply_)) {
+    if (status != skinui::kJOVHttpOk) {
+        win::TraceReason(kTraceComponent, L"the version request ended with status " +
+                                              std::to_wstring(status));
+        LaunchStep();
+        return;
+    }
+    if (!updater::ReadUpdateReply(text, serverUrl_, reply_)) {
+        win::TraceReason(kTraceComponent, L"the version reply is not understood");
         LaunchStep();
         return;
     }
@@ -283,13 +303,19 @@ void CMainFrame::StartDownload() {
     // The package is written and later deleted: only a new file inside the
     // installation directory is accepted for it, never an installed one
     // (Tarvo.exe, JOVClient.ini) that the download would overwrite.
-    if (!updater::IsPackagePathAllowed(packagePath_, installDir_) ||
-        ::GetFileAttributesW(packagePath_.c_str()) != INVALID_FILE_ATTRIBUTES) {
+    if (!updater::IsPackagePathAllowed(packagePath_, installDir_)) {
+        win::TraceReason(kTraceComponent, L"the package path is refused: " + packagePath_);
+        LaunchStep();
+        return;
+    }
+    if (::GetFileAttributesW(packagePath_.c_str()) != INVALID_FILE_ATTRIBUTES) {
+        win::TraceReason(kTraceComponent, L"the package path exists already: " + packagePath_);
         LaunchStep();
         return;
     }
     stage_ = Stage::kDownloading;
     if (!httpClient_.Download(packageUrl_, packagePath_, L"", L"gb2312")) {
+        win::TraceReason(kTraceComponent, L"the download did not start: " + packageUrl_);
         LaunchStep();
     }
 }
@@ -309,7 +335,12 @@ void CMainFrame::OnDownloadResult(int status) {
                                  BuiltInUpdateKeys())) {
             return;
         }
-    } else if (status == skinui::kJOVHttpReadFailed) {
+        win::TraceFailure(kTraceComponent, L"CreateThread(install)");
+    } else {
+        win::TraceReason(kTraceComponent,
+                         L"the download ended with status " + std::to_wstring(status));
+    }
+    if (status == skinui::kJOVHttpReadFailed) {
         // The body broke off (or could not be written): what reached the
         // file is no package, and the next update writes a new one.
         ::DeleteFileW(packagePath_.c_str());

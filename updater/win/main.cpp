@@ -7,6 +7,7 @@
 #include "ExceptionDump.h"
 #include "JOVSkinManager.h"
 #include "MainFrame.h"
+#include "win/Trace.h"
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     updater::InstallExceptionDump();
@@ -37,6 +38,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     } else if (!HostProgramStarted()) {
         // Without its skin or window the updater cannot check anything, but
         // it never keeps the host from starting.
+        win::TraceReason(L"update", mainElement ? L"the splash window was not created"
+                                                : L"the splash skin did not load");
         StartHostProgram(InstallationDirectory(), false);
     }
     frame.reset();

@@ -43,15 +43,23 @@ ctest --preset native -j2 2>&1 | tee build/ctest-native.log || status=1
 ctest --preset windows-x86 2>&1 | tee build/ctest-windows-x86.log || status=1
 ctest --preset windows 2>&1 | tee build/ctest-windows.log || status=1
 
-# One closing line over the three runs.
+# The slowest entries of the three runs, then one closing line over them.
 python3 - build/ctest-native.log build/ctest-windows-x86.log build/ctest-windows.log <<'PY'
 import re, sys
 passed = failed = 0
+timed = []
 for path in sys.argv[1:]:
-    m = re.search(r"(\d+)% tests passed, (\d+) tests? failed out of (\d+)", open(path).read())
+    text = open(path).read()
+    run = path.split("ctest-")[-1].removesuffix(".log")
+    for name, secs in re.findall(r"Test +#\d+: (\S+) .*?([\d.]+) sec$", text, re.M):
+        timed.append((float(secs), f"{run}: {name}"))
+    m = re.search(r"(\d+)% tests passed, (\d+) tests? failed out of (\d+)", text)
     if m:
         failed += int(m.group(2))
         passed += int(m.group(3)) - int(m.group(2))
+print("slowest ctest entries:")
+for secs, name in sorted(timed, reverse=True)[:15]:
+    print(f"  {secs:8.1f} s  {name}")
 print(f"ctest: {passed} passed, {failed} failed")
 PY
 exit "$status"

@@ -62,6 +62,25 @@ def win_path(path):
     return "Z:" + str(Path(path).resolve()).replace("/", "\\")
 
 
+def windows_processes(program):
+    """Pids of the running Wine processes started from `program` (a Unix
+    path): Wine shows the program's path as the command line, in Windows
+    form when another Windows program started it, else in Unix form."""
+    wanted = {win_path(program).lower(), str(Path(program).resolve()).lower()}
+    pids = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/cmdline", "rb") as f:
+                first = f.read().split(b"\0")[0].decode("utf-8", "replace").strip()
+        except OSError:
+            continue
+        if first.strip('"').lower() in wanted:
+            pids.append(int(entry))
+    return pids
+
+
 def unix_path(windows_path):
     """The Unix form of a Windows path inside the Wine prefix or on Z:."""
     p = windows_path.strip('"')

@@ -11,7 +11,6 @@ import os
 import struct
 import subprocess
 import sys
-import time
 import unittest
 from pathlib import Path
 
@@ -200,8 +199,11 @@ class UpdaterTest(unittest.TestCase):
                     if r.get("event") == "start"]
         if expect_host:
             h.wait_until(starts, 15)
-        # A second start would come right after the first.
-        time.sleep(1.5)
+        # update.exe has ended: every host it started runs by now (a second
+        # start included). Waiting until each has recorded its start, within
+        # the time a second start was given before, sees them all.
+        h.wait_until(lambda: len(starts()) >= len(h.windows_processes(install.path("Tarvo.exe"))),
+                     1.5)
         found = starts()
         if found:
             self.driver.command("close", h.HOST_TITLE)

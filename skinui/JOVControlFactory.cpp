@@ -33,3 +33,23 @@ const CJOVControlFactory::Creator* CJOVControlFactory::Find(std::wstring_view ty
     }
     return fallback_ ? fallback_->Find(type) : nullptr;
 }
+
+void CJOVControlFactory::RegisterName(std::wstring_view name, ElementCreator creator) {
+    for (NameEntry& entry : names_) {
+        if (skinui::EqualsIgnoringCase(entry.name, name)) {
+            entry.creator = std::move(creator);
+            return;
+        }
+    }
+    names_.push_back({std::wstring(name), std::move(creator)});
+}
+
+const CJOVControlFactory::ElementCreator* CJOVControlFactory::FindByName(
+    std::wstring_view name) const {
+    for (const NameEntry& entry : names_) {
+        if (skinui::EqualsIgnoringCase(entry.name, name)) {
+            return &entry.creator;
+        }
+    }
+    return fallback_ ? fallback_->FindByName(name) : nullptr;
+}

@@ -11,10 +11,14 @@
 #include <vector>
 
 class CJOVWnd;
+class CJOVSkinElement;
 
 class CJOVControlFactory {
 public:
     using Creator = std::function<std::unique_ptr<CJOVWnd>()>;
+    // Makes the object for one element; may answer null to leave the
+    // element to its TYPE.
+    using ElementCreator = std::function<std::unique_ptr<CJOVWnd>(const CJOVSkinElement&)>;
 
     // `fallback` answers the types this factory has no registration for.
     explicit CJOVControlFactory(const CJOVControlFactory* fallback = nullptr)
@@ -38,12 +42,23 @@ public:
     // call it (CJOVWnd::CreateControl), so the factory needs no window class.
     const Creator* Find(std::wstring_view type) const;
 
+    // A class for the elements of one name, whatever their TYPE (names
+    // ignore case; a later registration replaces the earlier one). A window
+    // that makes its children by name asks FindByName before Find.
+    void RegisterName(std::wstring_view name, ElementCreator creator);
+    const ElementCreator* FindByName(std::wstring_view name) const;
+
 private:
     struct Entry {
         std::wstring type;
         Creator creator;
     };
+    struct NameEntry {
+        std::wstring name;
+        ElementCreator creator;
+    };
 
     const CJOVControlFactory* fallback_;
     std::vector<Entry> entries_;
+    std::vector<NameEntry> names_;
 };

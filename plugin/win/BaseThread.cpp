@@ -6,10 +6,12 @@
 
 #include "FrameLayout.h"
 #include "win/Holders.h"
+#include "win/SystemLibrary.h"
+#include "win/Trace.h"
 
 namespace {
 
-// The worker object the calling thread runs, while BaseThreadProc runs it.
+// The worker object the calling thread runs, while RunGuarded runs it.
 thread_local BaseThread* t_currentWorker = nullptr;
 // Set once a worker's fault is being unwound: a second fault on the way out
 // is left to the process's handlers.
@@ -19,12 +21,10 @@ PVOID g_guardHandle = nullptr;
 std::uintptr_t g_moduleBegin = 0;
 std::uintptr_t g_moduleEnd = 0;
 
-constexpr DWORD kExitAfterFault = 0xFFFFFFFF;
-
 // What a worker that faulted in the plug-in's code throws from the place of
 // the fault: it unwinds like any C++ exception (destructors run, locks held
-// on the way are released) up to BaseThreadProc, which ends the thread with
-// -1. The plug-in and the engine are compiled with -fnon-call-exceptions so
+// on the way are released) up to RunGuarded, which ends the thread. The
+// plug-in and the engine are compiled with -fnon-call-exceptions so
 // that a faulting instruction has its cleanups like a call.
 struct WorkerFault {};
 
@@ -103,68 +103,64 @@ LONG CALLBACK WorkerFaultHandler(EXCEPTION_POINTERS* pointers) {
 
 }  // namespace
 
-BaseThread::BaseThread(std::wstring name)
-    : name_(std::move(name)), stopEvent_(::CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+namespace {
 
-BaseThread::~BaseThread() {
-    StopAndJoin();
-    if (stopEvent_) {
-        ::CloseHandle(stopEvent_);
-    }
-    if (threadHandle_) {
-        ::CloseHandle(threadHandle_);
-    }
-}
-
-bool BaseThread::Wait(DWORD milliseconds) {
-    HANDLE handles[2] = {stopEvent_, wakeHandle_};
-    const DWORD count = wakeHandle_ ? 2 : 1;
-    return ::WaitForMultipleObjects(count, handles, FALSE, milliseconds) != WAIT_TIMEOUT;
-}
-
-bool BaseThread::Start() {
-    if (threadHandle_) {
-        return false;
-    }
-    threadHandle_ = ::CreateThread(nullptr, 0, &BaseThreadProc, this, 0, nullptr);
-    return threadHandle_ != nullptr;
-}
-
-void BaseThread::StopAndJoin() {
-    stopping_ = true;
-    if (stopEvent_) {
-        ::SetEvent(stopEvent_);
-    }
-    if (threadHandle_ && ::GetThreadId(threadHandle_) != ::GetCurrentThreadId()) {
-        ::WaitForSingleObject(threadHandle_, INFINITE);
-    }
-}
-
-DWORD WINAPI BaseThreadProc(LPVOID param) {
-    auto* worker = static_cast<BaseThread*>(param);
-    if (!worker) {
-        return 0;
-    }
-    t_currentWorker = worker;
-    DWORD code = 0;
+// Runs the worker's body under the crash guard: an access violation in the
+// plug-in's code and any C++ exception end the thread here.
+void RunGuarded(BaseThread& worker) {
+    t_currentWorker = &worker;
     try {
-        worker->Run();
+        worker.Run();
     } catch (const WorkerFault&) {
         // Unwound from an access violation; its dump is written.
-        code = kExitAfterFault;
     } catch (...) {
         // A C++ exception never leaves the thread: it would end the process.
-        ::OutputDebugStringW((L"JOVFast: worker " + worker->GetName() + L" threw").c_str());
-        code = kExitAfterFault;
+        ::OutputDebugStringW((L"JOVFast: worker " + worker.GetName() + L" threw").c_str());
     }
     t_currentWorker = nullptr;
     t_unwindingFault = false;
-    return code;
 }
 
+}  // namespace
+
+BaseThread::BaseThread(std::wstring name) : name_(std::move(name)) {}
+
+BaseThread::~BaseThread() {
+    StopAndJoin();
+}
+
+bool BaseThread::Wait(DWORD milliseconds) const {
+    return ::WaitForSingleObject(thread_.StopEvent().Get(), milliseconds) != WAIT_TIMEOUT;
+}
+
+bool BaseThread::Start() {
+    if (thread_.Get()) {
+        return false;
+    }
+    if (!thread_.Start(name_.c_str(), [this](const win::Event&) { RunGuarded(*this); })) {
+        win::TraceFailure(L"JOVFast", L"CreateThread");
+        return false;
+    }
+    return true;
+}
+
+void BaseThread::StopAndJoin() {
+    thread_.StopAndJoin();
+}
+
+namespace {
+
+struct DbgHelpApi {
+    decltype(&::MiniDumpWriteDump) MiniDumpWriteDump = nullptr;
+};
+
+}  // namespace
+
 void WriteCrashDump(EXCEPTION_POINTERS* pointers) {
-    win::Library dbghelp(L"dbghelp.dll");
-    if (!dbghelp) {
+    win::SystemLibrary dbghelp(L"dbghelp.dll");
+    DbgHelpApi api;
+    if (!dbghelp.Bind(api.MiniDumpWriteDump, "MiniDumpWriteDump")) {
+        win::TraceFailure(L"JOVFast", L"loading MiniDumpWriteDump");
         return;
     }
     SYSTEMTIME now{};
@@ -175,20 +171,14 @@ void WriteCrashDump(EXCEPTION_POINTERS* pointers) {
     win::Handle file(::CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                    FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.Valid()) {
-        return;
-    }
-    using WriteDump =
-        BOOL(WINAPI*)(HANDLE, DWORD, HANDLE, MINIDUMP_TYPE, PMINIDUMP_EXCEPTION_INFORMATION,
-                      PMINIDUMP_USER_STREAM_INFORMATION, PMINIDUMP_CALLBACK_INFORMATION);
-    const auto write = dbghelp.Proc<WriteDump>("MiniDumpWriteDump");
-    if (!write) {
+        win::TraceFailure(L"JOVFast", L"CreateFileW (dump)");
         return;
     }
     MINIDUMP_EXCEPTION_INFORMATION info{::GetCurrentThreadId(), pointers, FALSE};
     // No callback block at all: Wine calls the routine of a block it is
     // given without checking it, and an empty routine faults in there.
-    write(::GetCurrentProcess(), ::GetCurrentProcessId(), file.Get(), MiniDumpNormal, &info,
-          nullptr, nullptr);
+    api.MiniDumpWriteDump(::GetCurrentProcess(), ::GetCurrentProcessId(), file.Get(),
+                          MiniDumpNormal, &info, nullptr, nullptr);
 }
 
 void InstallWorkerCrashGuard() {

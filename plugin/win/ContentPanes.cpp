@@ -4,33 +4,17 @@
 #include <cwctype>
 #include <exception>
 
-#include "AdPanes.h"
-#include "FunctionControl.h"
+#include "JOVLayouts.h"
 #include "JOVNetImg.h"
-#include "HostProtocol.h"
 #include "JOVSkinElement.h"
-#include "JOVStatic.h"
 #include "PaneUtil.h"
-#include "PluginState.h"
-#include "SkinText.h"
+#include "PictureLinks.h"
 
 namespace {
 
 constexpr int kAdRequestId = 1;
 constexpr int kStatRequestId = 1000;
 constexpr int kSiteRequestId = 10;
-
-CJOVWnd* FindByHandle(const CJOVWnd* root, HWND wnd) {
-    for (CJOVWnd* c = root ? root->GetFirstChildWnd() : nullptr; c; c = c->GetNextSiblingWnd()) {
-        if (c->GetHWND() == wnd) {
-            return c;
-        }
-        if (CJOVWnd* hit = FindByHandle(c, wnd)) {
-            return hit;
-        }
-    }
-    return nullptr;
-}
 
 void SetButton(CJOVWnd* wnd, const std::wstring& text, const std::wstring& link) {
     if (auto* button = dynamic_cast<CJOVButton*>(wnd)) {
@@ -53,21 +37,12 @@ SIZE TemplateSize(const CJOVWnd* wnd) {
 // Shared click handling.
 
 bool CContentPane::OnClick(HWND child) {
-    if (!GetFunctionControl()) {
-        SetFunctionControl(plugin::FunctionControl());
-    }
+    EnsureFunctionControl();
     HideSystemBox();
-    CJOVWnd* clicked = FindByHandle(this, child);
-    auto* button = dynamic_cast<CJOVButton*>(clicked);
-    if (button && button->GetElement()) {
-        std::wstring type = button->GetElement()->GetString(L"TYPE");
-        std::transform(type.begin(), type.end(), type.begin(), ::towlower);
-        if (type.find(L"button") != std::wstring::npos && !button->userData.empty()) {
-            if (plugin::CFastStateManager* manager = plugin::StateManager()) {
-                manager->OpenLink(button->userData);
-            }
-            return true;
-        }
+    CJOVWnd* clicked = FindChildByHandle(child);
+    if (plugin::IsLinkButton(clicked)) {
+        plugin::OpenLink(context_, static_cast<CJOVButton*>(clicked)->userData);
+        return true;
     }
     return CPluginPane::OnClick(child);
 }
@@ -140,7 +115,7 @@ void CPane_Fast_Fasted_ZXArea::SetItems(const std::vector<plugin::ContentItem>& 
     const CJOVSkinElement* tile =
         element_ ? element_->FindPath(L"PANE_FAST_ZXAREA/GAMEITEM") : nullptr;
     for (int i = 0; tile && i < plugin::GameCount(games.size()); ++i) {
-        if (CJOVNetImg* picture = CreatePicture(this, tile)) {
+        if (CJOVNetImg* picture = plugin::CreatePicture(this, tile)) {
             picture->SetPicture(games[i].picture, games[i].link);
             const plugin::Point p = plugin::GamePosition(i);
             plugin::MoveWnd(picture, p.x, p.y);
@@ -150,7 +125,7 @@ void CPane_Fast_Fasted_ZXArea::SetItems(const std::vector<plugin::ContentItem>& 
 }
 
 LRESULT CPane_Fast_Fasted_ZXArea::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (msg == WM_NOTIFY && HandlePictureClick(this, lParam, true)) {
+    if (msg == WM_NOTIFY && plugin::HandlePictureClick(*this, lParam, true)) {
         return 0;
     }
     return CContentPane::HandleMessage(msg, wParam, lParam);
@@ -158,33 +133,20 @@ LRESULT CPane_Fast_Fasted_ZXArea::HandleMessage(UINT msg, WPARAM wParam, LPARAM 
 
 // The text slots.
 
-void CPane_TxtAD::OnCreate() {
-    provider_ = plugin::ProviderFor(plugin::Config().feeds.adModel);
-    CContentPane::OnCreate();
+std::unique_ptr<CJOVWnd> CreateTextAdSlot(const plugin::PaneContext& context) {
+    switch (plugin::ProviderFor(context.config.feeds.adModel)) {
+        case plugin::AdProvider::Cnzz:
+            return std::make_unique<CBaiDuTextAd>(context);
+        case plugin::AdProvider::Pl:
+            return std::make_unique<CJOVTextAd>(context);
+        case plugin::AdProvider::None:
+            break;
+    }
+    return nullptr;
 }
 
-CJOVWnd* CPane_TxtAD::CreateControl(const CJOVSkinElement* element) {
-    if (!element || element->IsComment()) {
-        return nullptr;
-    }
-    const std::wstring& name = element->GetName();
-    const bool slot = name == L"AD_ITEM1" || name == L"AD_ITEM2" || name == L"AD_ITEM3";
-    if (!slot || provider_ == plugin::AdProvider::None) {
-        return CContentPane::CreateControl(element);
-    }
-    std::unique_ptr<CJOVWnd> control;
-    if (provider_ == plugin::AdProvider::Cnzz) {
-        control = std::make_unique<CBaiDuTextAd>();
-    } else {
-        control = std::make_unique<CJOVTextAd>();
-    }
-    control->SetControlFactory(GetControlFactory());
-    control->SetFunctionControl(GetFunctionControl());
-    control->Create(hwnd_, element);
-    return control.release();
-}
-
-CTextAdSlot::CTextAdSlot() : BaseThread(L"JOVFast text advertisement") {}
+CTextAdSlot::CTextAdSlot(const plugin::PaneContext& context)
+    : BaseThread(L"JOVFast text advertisement"), context_(context) {}
 
 CTextAdSlot::~CTextAdSlot() {
     // The worker only builds the address and starts the request; it ends
@@ -236,8 +198,9 @@ void CTextAdSlot::ShowAd(const std::wstring& caption, const std::wstring& link) 
 }
 
 DWORD CBaiDuTextAd::Run() {
-    const plugin::FeedConfig& feeds = plugin::Config().feeds;
-    Request(kAdRequestId, plugin::CnzzInfoUrl(feeds.cnzzInfoUrl, adId_, CurrentScreenAndTime()),
+    const plugin::FeedConfig& feeds = Feeds();
+    Request(kAdRequestId,
+            plugin::CnzzInfoUrl(feeds.cnzzInfoUrl, adId_, plugin::CurrentScreenAndTime()),
             feeds.cnzzHeaders);
     return 0;
 }
@@ -250,17 +213,18 @@ void CBaiDuTextAd::OnReply(const std::wstring& text) {
     }
     const plugin::CnzzEntry& entry = *slot;
     ShowAd(entry.caption, entry.link);
-    const plugin::FeedConfig& feeds = plugin::Config().feeds;
+    const plugin::FeedConfig& feeds = Feeds();
     if (!entry.siteAddress.empty()) {
         Request(kSiteRequestId, entry.siteAddress);
     }
     Request(kStatRequestId,
-            plugin::CnzzStatUrl(feeds.cnzzStatUrl, adId_, reply, entry.id, CurrentScreenAndTime()),
+            plugin::CnzzStatUrl(feeds.cnzzStatUrl, adId_, reply, entry.id,
+                                plugin::CurrentScreenAndTime()),
             feeds.cnzzHeaders);
 }
 
 DWORD CJOVTextAd::Run() {
-    Request(kAdRequestId, plugin::PlAdUrl(plugin::Config().feeds.plAdInfoUrl, adId_));
+    Request(kAdRequestId, plugin::PlAdUrl(Feeds().plAdInfoUrl, adId_));
     return 0;
 }
 
@@ -296,52 +260,18 @@ void CJOVTextAd::OnReply(const std::wstring& text) {
     }
 }
 
-// Creation by element name.
-
-std::unique_ptr<CJOVWnd> CreateContentPane(const CJOVSkinElement* element) {
-    const std::wstring& name = element->GetName();
-    if (skinui::EqualsIgnoringCase(name, L"PANE_RIGHT_JCHD")) {
-        return std::make_unique<CPane_Right_JCHD>();
-    }
-    if (skinui::EqualsIgnoringCase(name, L"PANE_RIGHT_TEXT")) {
-        return std::make_unique<CPane_Right_AdText>();
-    }
-    if (name == L"PANE_FAST_ZXAREA") {
-        return std::make_unique<CPane_Fast_Fasted_ZXArea>();
-    }
-    if (name == L"PANE_LEFT_TOP_AD") {
-        return std::make_unique<CPane_TxtAD>();
-    }
-    return nullptr;
-}
-
-plugin::ScreenAndTime CurrentScreenAndTime() {
-    plugin::ScreenAndTime now;
-    now.width = ::GetSystemMetrics(SM_CXSCREEN);
-    now.height = ::GetSystemMetrics(SM_CYSCREEN);
-    FILETIME utc{};
-    FILETIME local{};
-    ::GetSystemTimeAsFileTime(&utc);
-    ::FileTimeToLocalFileTime(&utc, &local);
-    now.fileTime = static_cast<std::int64_t>(
-        (static_cast<std::uint64_t>(local.dwHighDateTime) << 32) | local.dwLowDateTime);
-    return now;
-}
-
-void ShowContent(const plugin::ContentLists& lists) {
-    CMainFrame* frame = plugin::MainFrame();
-    if (!frame) {
+void ShowContent(CJOVWnd* root, const plugin::ContentLists& lists) {
+    if (!root) {
         return;
     }
-    if (auto* pane = dynamic_cast<CPane_Right_JCHD*>(frame->FindDescendant(L"PANE_RIGHT_JCHD"))) {
+    auto find = [root](const wchar_t* name) { return skinui::FindBuiltControl(root, name); };
+    if (auto* pane = dynamic_cast<CPane_Right_JCHD*>(find(L"PANE_RIGHT_JCHD"))) {
         pane->SetItems(lists.activities);
     }
-    if (auto* pane = dynamic_cast<CPane_Right_AdText*>(frame->FindDescendant(L"PANE_RIGHT_TEXT"))) {
+    if (auto* pane = dynamic_cast<CPane_Right_AdText*>(find(L"PANE_RIGHT_TEXT"))) {
         pane->SetItems(lists.textLinks);
     }
-    if (auto* pane =
-            dynamic_cast<CPane_Fast_Fasted_ZXArea*>(frame->FindDescendant(L"PANE_FAST_ZXAREA"))) {
+    if (auto* pane = dynamic_cast<CPane_Fast_Fasted_ZXArea*>(find(L"PANE_FAST_ZXAREA"))) {
         pane->SetItems(lists.movies, lists.games);
     }
-    ShowPictureContent(lists);
 }

@@ -15,13 +15,15 @@
 #include "ContentFeed.h"
 #include "JOVButton.h"
 #include "JOVHttp.h"
-#include "MainFrame.h"
+#include "PluginPane.h"
 
 // The panes that show content, the text-slot pane among them: a button
 // whose element TYPE contains "button" and that carries a link hands the
 // link to the host; anything else runs the control's FUNC_ID.
 class CContentPane : public CPluginPane {
 public:
+    using CPluginPane::CPluginPane;
+
     bool OnClick(HWND child) override;
 
 protected:
@@ -33,36 +35,39 @@ protected:
 
 class CPane_Right_JCHD : public CContentPane {
 public:
+    using CContentPane::CContentPane;
+
     void SetItems(const std::vector<plugin::ContentItem>& items);
 };
 
 class CPane_Right_AdText : public CContentPane {
 public:
+    using CContentPane::CContentPane;
+
     void SetItems(const std::vector<plugin::ContentItem>& items);
 };
 
 class CPane_Fast_Fasted_ZXArea : public CContentPane {
 public:
+    using CContentPane::CContentPane;
+
     LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
     void SetItems(const std::vector<plugin::ContentItem>& movies,
                   const std::vector<plugin::ContentItem>& games);
 };
 
-// The three text advertisement slots of the left top area.
+// The three text advertisement slots of the left top area (the slots are
+// made by CreateTextAdSlot).
 class CPane_TxtAD : public CContentPane {
 public:
-    void OnCreate() override;
-    CJOVWnd* CreateControl(const CJOVSkinElement* element) override;
-
-private:
-    plugin::AdProvider provider_ = plugin::AdProvider::Pl;
+    using CContentPane::CContentPane;
 };
 
 // A text slot: a button that fetches its own advertisement on its worker
 // and shows it when the reply arrives (on the UI thread).
 class CTextAdSlot : public CJOVButton, public CJOVHttp, public BaseThread {
 public:
-    CTextAdSlot();
+    explicit CTextAdSlot(const plugin::PaneContext& context);
     ~CTextAdSlot() override;
 
     void OnCreate() override;
@@ -74,13 +79,16 @@ protected:
     virtual void OnReply(const std::wstring& text) = 0;
     // Shows the slot with `caption`, `link` and the advertisement width.
     void ShowAd(const std::wstring& caption, const std::wstring& link);
+    const plugin::FeedConfig& Feeds() const { return context_.config.feeds; }
 
+    const plugin::PaneContext& context_;
     std::wstring adId_;
 };
 
 // A slot of the CNZZ provider.
 class CBaiDuTextAd : public CTextAdSlot {
 public:
+    using CTextAdSlot::CTextAdSlot;
     DWORD Run() override;
 
 protected:
@@ -90,6 +98,7 @@ protected:
 // A slot of the PL provider.
 class CJOVTextAd : public CTextAdSlot {
 public:
+    using CTextAdSlot::CTextAdSlot;
     DWORD Run() override;
 
 protected:
@@ -100,12 +109,11 @@ private:
     CJOVWnd* newIcon_ = nullptr;
 };
 
-// The content pane classes by element name, or null for other elements.
-std::unique_ptr<CJOVWnd> CreateContentPane(const CJOVSkinElement* element);
+// The text slot of the configured provider for an AD_ITEM element; null
+// when no provider is configured (the element is then a plain button).
+std::unique_ptr<CJOVWnd> CreateTextAdSlot(const plugin::PaneContext& context);
 
-// The screen size and local time that advertisement addresses carry.
-plugin::ScreenAndTime CurrentScreenAndTime();
-
-// Hands the lists to the panes that show them (the right column's three
-// panes and the boosted pane's content area).
-void ShowContent(const plugin::ContentLists& lists);
+// Hands the lists to the panes below `root` that show them (the right
+// column's activity and text-link panes and the boosted pane's content
+// area).
+void ShowContent(CJOVWnd* root, const plugin::ContentLists& lists);

@@ -2,16 +2,14 @@
 
 #include <memory>
 
-#include "FunctionControl.h"
 #include "JOVDialog.h"
+#include "JOVFunctionControl.h"
 #include "JOVSkinManager.h"
 #include "JOVWndSkin.h"
-#include "MainFrame.h"
-#include "PluginState.h"
 
 namespace {
 
-bool IsChild(CJOVWnd* control, HWND child) {
+bool IsControl(CJOVWnd* control, HWND child) {
     return control && child && control->GetHWND() == child;
 }
 
@@ -19,16 +17,23 @@ bool IsChild(CJOVWnd* control, HWND child) {
 // it creates the dialog's children, which the subclass then looks up.
 class CPluginDialog : public CJOVDialog {
 public:
-    void Close(WPARAM code) { ::PostMessageW(hwnd_, WM_CLOSE, code, 0); }
+    explicit CPluginDialog(const plugin::PaneContext& context) : context_(context) {}
+    void CloseWith(WPARAM code) { ::PostMessageW(hwnd_, WM_CLOSE, code, 0); }
     void EnsureFunctionControl() {
         if (!GetFunctionControl()) {
-            SetFunctionControl(plugin::FunctionControl());
+            SetFunctionControl(context_.functionControl);
         }
     }
+
+protected:
+    plugin::CFastStateManager* StateManager() const { return context_.stateManager; }
+
+    const plugin::PaneContext& context_;
 };
 
 class CDlg_ShowBox : public CPluginDialog {
 public:
+    using CPluginDialog::CPluginDialog;
     void OnAfterCreate() override {
         CJOVDialog::OnAfterCreate();
         closeButton = FindChild(L"BUTTON_CLOSE");
@@ -40,6 +45,7 @@ public:
 
 class CDlg_Fast_NotFast_EnterPwd : public CPluginDialog {
 public:
+    using CPluginDialog::CPluginDialog;
     void OnAfterCreate() override {
         CJOVDialog::OnAfterCreate();
         closeButton = FindChild(L"BUTTON_CLOSE");
@@ -48,7 +54,7 @@ public:
         error = FindChild(L"STATIC_Error_MSG");
     }
     LRESULT OnClick(HWND child) override {
-        if (!IsChild(enterButton, child)) {
+        if (!IsControl(enterButton, child)) {
             return CJOVDialog::OnClick(child);
         }
         if (error) {
@@ -61,10 +67,10 @@ public:
             }
             return 1;
         }
-        if (plugin::CFastStateManager* manager = plugin::StateManager()) {
+        if (plugin::CFastStateManager* manager = StateManager()) {
             manager->OnPasswordEntered(password);
         }
-        Close(1);
+        CloseWith(1);
         return 1;
     }
     CJOVWnd* closeButton = nullptr;
@@ -75,6 +81,7 @@ public:
 
 class CDlg_RealRateIsMaxRate : public CPluginDialog {
 public:
+    using CPluginDialog::CPluginDialog;
     void OnAfterCreate() override {
         CJOVDialog::OnAfterCreate();
         closeButton = FindChild(L"BUTTON_CLOSE");
@@ -83,15 +90,15 @@ public:
     }
     LRESULT OnClick(HWND child) override {
         EnsureFunctionControl();
-        if (IsChild(enterButton, child)) {
-            if (plugin::CFastStateManager* manager = plugin::StateManager()) {
+        if (IsControl(enterButton, child)) {
+            if (plugin::CFastStateManager* manager = StateManager()) {
                 manager->OnMaxRateConfirmed();
             }
-            Close(1);
+            CloseWith(1);
             return 1;
         }
-        if (IsChild(cancelButton, child)) {
-            Close(1);
+        if (IsControl(cancelButton, child)) {
+            CloseWith(1);
             return 1;
         }
         return CJOVDialog::OnClick(child);
@@ -103,17 +110,18 @@ public:
 
 class CDlg_BindVIP : public CPluginDialog {
 public:
+    using CPluginDialog::CPluginDialog;
     void OnAfterCreate() override {
         CJOVDialog::OnAfterCreate();
         closeButton = FindChild(L"BUTTON_CLOSE");
         bindButton = FindChild(L"BUTTON_BINDVIP");
     }
     LRESULT OnClick(HWND child) override {
-        if (IsChild(bindButton, child)) {
-            if (plugin::CFastStateManager* manager = plugin::StateManager()) {
+        if (IsControl(bindButton, child)) {
+            if (plugin::CFastStateManager* manager = StateManager()) {
                 manager->OnBindVip();
             }
-            Close(1);
+            CloseWith(1);
             return 1;
         }
         return CJOVDialog::OnClick(child);
@@ -124,6 +132,7 @@ public:
 
 class CDlg_YingJiTime : public CPluginDialog {
 public:
+    using CPluginDialog::CPluginDialog;
     void OnAfterCreate() override {
         CJOVDialog::OnAfterCreate();
         closeButton = FindChild(L"BUTTON_CLOSE");
@@ -131,12 +140,12 @@ public:
     }
     LRESULT OnClick(HWND child) override {
         EnsureFunctionControl();
-        if (IsChild(getTimeButton, child)) {
+        if (IsControl(getTimeButton, child)) {
             const std::wstring function = getTimeButton->GetFuncId();
             if (CJOVFunctionControl* control = GetFunctionControl()) {
                 control->Execute(function);
             }
-            Close(1);
+            CloseWith(1);
             return 1;
         }
         return CJOVDialog::OnClick(child);
@@ -148,26 +157,26 @@ public:
 // Builds, runs and destroys one dialog; `prepare` runs between creation and
 // DoModal.
 template <typename Dialog, typename Prepare>
-void RunDialog(const wchar_t* path, Prepare prepare) {
-    CMainFrame* frame = plugin::MainFrame();
+void RunDialog(const plugin::PaneContext& context, const wchar_t* path, Prepare prepare) {
     CJOVSkinManager* skin = CJOVSkinManager::Get();
-    if (plugin::ReleaseRequested() || !frame || !skin) {
+    plugin::IDialogHost* host = context.dialogs;
+    if (!host || host->ReleaseRequested() || !context.frame || !skin) {
         return;
     }
     const CJOVSkinElement* element = skin->FindElement(path);
     if (!element) {
         return;
     }
-    auto dialog = std::make_unique<Dialog>();
-    dialog->SetFunctionControl(plugin::FunctionControl());
-    if (!dialog->Create(frame->GetHWND(), element)) {
+    auto dialog = std::make_unique<Dialog>(context);
+    dialog->SetFunctionControl(context.functionControl);
+    if (!dialog->Create(context.frame->GetFrameWindow(), element)) {
         return;
     }
     prepare(*dialog);
     const HWND window = dialog->GetHWND();
-    plugin::RegisterOpenDialog(window);
+    host->RegisterOpenDialog(window);
     dialog->DoModal();
-    plugin::UnregisterOpenDialog(window);
+    host->UnregisterOpenDialog(window);
     if (::IsWindow(window)) {
         ::DestroyWindow(window);
     }
@@ -176,28 +185,28 @@ void RunDialog(const wchar_t* path, Prepare prepare) {
 
 }  // namespace
 
-void ShowMessageBox(const std::wstring& text) {
-    RunDialog<CDlg_ShowBox>(L"ROOT/Client_ShowBox_Dlg", [&](CDlg_ShowBox& box) {
+void ShowMessageBox(const plugin::PaneContext& context, const std::wstring& text) {
+    RunDialog<CDlg_ShowBox>(context, L"ROOT/Client_ShowBox_Dlg", [&](CDlg_ShowBox& box) {
         if (box.message) {
             box.message->SetTitle(text);
         }
     });
 }
 
-void OpenPasswordDialog() {
-    RunDialog<CDlg_Fast_NotFast_EnterPwd>(L"root/Fast_EnterPwd_Dlg",
+void OpenPasswordDialog(const plugin::PaneContext& context) {
+    RunDialog<CDlg_Fast_NotFast_EnterPwd>(context, L"root/Fast_EnterPwd_Dlg",
                                           [](CDlg_Fast_NotFast_EnterPwd&) {});
 }
 
-void OpenMaxRateDialog() {
-    RunDialog<CDlg_RealRateIsMaxRate>(L"root/Fast_RealRateIsMaxRate_Dlg",
+void OpenMaxRateDialog(const plugin::PaneContext& context) {
+    RunDialog<CDlg_RealRateIsMaxRate>(context, L"root/Fast_RealRateIsMaxRate_Dlg",
                                       [](CDlg_RealRateIsMaxRate&) {});
 }
 
-void OpenBindPopup() {
-    RunDialog<CDlg_BindVIP>(L"ROOT/Client_PopupBox_Dlg", [](CDlg_BindVIP&) {});
+void OpenBindPopup(const plugin::PaneContext& context) {
+    RunDialog<CDlg_BindVIP>(context, L"ROOT/Client_PopupBox_Dlg", [](CDlg_BindVIP&) {});
 }
 
-void OpenEmergencyTimeDialog() {
-    RunDialog<CDlg_YingJiTime>(L"root/YingJiTime_Dlg", [](CDlg_YingJiTime&) {});
+void OpenEmergencyTimeDialog(const plugin::PaneContext& context) {
+    RunDialog<CDlg_YingJiTime>(context, L"root/YingJiTime_Dlg", [](CDlg_YingJiTime&) {});
 }

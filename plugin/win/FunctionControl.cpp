@@ -2,8 +2,6 @@
 
 #include "Dialogs.h"
 #include "LocalFunctions.h"
-#include "MainFrame.h"
-#include "PluginState.h"
 
 int CFunctionControl::RunFunction(JOVFunctionEntry* entry) {
     if (!entry) {
@@ -16,7 +14,7 @@ int CFunctionControl::RunFunction(JOVFunctionEntry* entry) {
 }
 
 int CFunctionControl::RunLocalFunction(JOVFunctionEntry* entry) {
-    plugin::CFastStateManager* manager = plugin::StateManager();
+    plugin::CFastStateManager* manager = context_.stateManager;
     if (!entry || !manager) {
         return 1;
     }
@@ -34,21 +32,21 @@ int CFunctionControl::RunLocalFunction(JOVFunctionEntry* entry) {
             manager->SendStopFast();
             break;
         case plugin::LocalFunction::OpenSystemBox:
-            if (CMainFrame* frame = plugin::MainFrame()) {
-                frame->ShowSystemBox();
+            if (context_.frame) {
+                context_.frame->ShowSystemBox();
             }
             break;
         case plugin::LocalFunction::OpenLink:
             manager->OpenLink(url);
             break;
         case plugin::LocalFunction::EnterPwd:
-            OpenPasswordDialog();
+            OpenPasswordDialog(context_);
             break;
         case plugin::LocalFunction::YingJiTime:
-            OpenEmergencyTimeDialog();
+            OpenEmergencyTimeDialog(context_);
             break;
         case plugin::LocalFunction::MaxRateDialog:
-            OpenMaxRateDialog();
+            OpenMaxRateDialog(context_);
             break;
         case plugin::LocalFunction::HostFunction:
             DoHostFunction(name);
@@ -78,7 +76,7 @@ int CFunctionControl::Execute(const std::wstring& name) {
 }
 
 int CFunctionControl::DoHostFunction(const std::wstring& name) {
-    if (plugin::CFastStateManager* manager = plugin::StateManager()) {
+    if (plugin::CFastStateManager* manager = context_.stateManager) {
         manager->DoHostFunction(name);
     }
     return 1;

@@ -4,7 +4,6 @@
 
 #include <windows.h>
 
-#include <memory>
 #include <string>
 
 #include "JOVWnd.h"
@@ -49,14 +48,6 @@ inline void MoveWnd(CJOVWnd* wnd, int x, int y) {
         ::SetWindowPos(wnd->GetHWND(), nullptr, x, y, 0, 0,
                        SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
-}
-
-// A child object for NewChild, kept in `field` too.
-template <class T, class F>
-std::unique_ptr<CJOVWnd> MakeChild(F*& field) {
-    auto child = std::make_unique<T>();
-    field = child.get();
-    return child;
 }
 
 }  // namespace plugin

@@ -1,44 +1,31 @@
 #include "PanesRight.h"
 
-#include "FunctionControl.h"
-#include "JOVEdit.h"
+#include "JOVFunctionControl.h"
 #include "JOVProgressBar.h"
-#include "JOVSkinElement.h"
-#include "JOVStatic.h"
 #include "PaneUtil.h"
-#include "PanesLeft.h"
-#include "PluginState.h"
-#include "SkinText.h"
 
-using plugin::MakeChild;
 using plugin::SetWndText;
 using plugin::ShowWnd;
 
 namespace {
 
-bool NamedNoCase(const CJOVSkinElement* element, const wchar_t* name) {
-    return skinui::EqualsIgnoringCase(element->GetName(), name);
-}
-
-CPane_Rigth* RightPane() {
-    CMainFrame* frame = plugin::MainFrame();
-    return frame ? frame->rightPane : nullptr;
+// The logged-in pane a tooltip button sits in.
+CPane_Right_Logined* LoginedPaneOf(const CJOVWnd* button) {
+    for (CJOVWnd* up = button->GetParentWnd(); up; up = up->GetParentWnd()) {
+        if (auto* pane = dynamic_cast<CPane_Right_Logined*>(up)) {
+            return pane;
+        }
+    }
+    return nullptr;
 }
 
 }  // namespace
-
-void CPluginPane::HideSystemBox() {
-    CPane_Rigth* right = RightPane();
-    if (right && plugin::IsShown(right->systemBox)) {
-        ShowWnd(right->systemBox, false);
-    }
-}
 
 // Tooltip buttons.
 
 void CButtonMsg::OnMouseHover() {
     CJOVButton::OnMouseHover();
-    if (CPane_Rigth* right = RightPane()) {
+    if (CPane_Right_Logined* right = LoginedPaneOf(this)) {
         const plugin::Tooltip tip = plugin::MessageTooltip();
         right->ShowTooltip(true, tip.text, tip.x, tip.y, tip.width);
     }
@@ -46,57 +33,33 @@ void CButtonMsg::OnMouseHover() {
 
 void CButtonMsg::OnMouseLeave() {
     CJOVButton::OnMouseLeave();
-    if (CPane_Rigth* right = RightPane()) {
+    if (CPane_Right_Logined* right = LoginedPaneOf(this)) {
         right->ShowTooltip(false);
     }
 }
 
 void CButtonMark::OnMouseHover() {
     CJOVButton::OnMouseHover();
-    CPane_Rigth* right = RightPane();
-    const plugin::UserStatus* user = plugin::CurrentUser();
+    CPane_Right_Logined* right = LoginedPaneOf(this);
+    const plugin::UserStatus* user = context_.user;
     if (right && user) {
         const plugin::Tooltip tip =
-            plugin::PointsTooltip(user->mark, user->markRank, plugin::Config().showMarkRank);
+            plugin::PointsTooltip(user->mark, user->markRank, context_.config.showMarkRank);
         right->ShowTooltip(true, tip.text, tip.x, tip.y, tip.width);
     }
 }
 
 void CButtonMark::OnMouseLeave() {
     CJOVButton::OnMouseLeave();
-    if (CPane_Rigth* right = RightPane()) {
+    if (CPane_Right_Logined* right = LoginedPaneOf(this)) {
         right->ShowTooltip(false);
     }
-}
-
-CJOVWnd* CButtonXFQuestion::Tooltip() const {
-    for (CJOVWnd* up = GetParentWnd(); up; up = up->GetParentWnd()) {
-        if (auto* cq = dynamic_cast<CPane_Fast_NotFast_CQ*>(up)) {
-            return cq->tooltip;
-        }
-    }
-    return nullptr;
-}
-
-void CButtonXFQuestion::OnMouseHover() {
-    CJOVButton::OnMouseHover();
-    if (CJOVWnd* tip = Tooltip(); tip && tip->GetHWND()) {
-        ::SetWindowPos(tip->GetHWND(), HWND_TOP, 0, 0, 0, 0,
-                       SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
-    }
-}
-
-void CButtonXFQuestion::OnMouseLeave() {
-    CJOVButton::OnMouseLeave();
-    ShowWnd(Tooltip(), false);
 }
 
 // The logged-in pane.
 
 LRESULT CPane_Right_Center::OnLButtonDown() {
-    if (!GetFunctionControl()) {
-        SetFunctionControl(plugin::FunctionControl());
-    }
+    EnsureFunctionControl();
     HideSystemBox();
     if (CJOVFunctionControl* control = GetFunctionControl()) {
         control->Execute(L"jov_MyCenter");
@@ -109,27 +72,11 @@ void CPane_Right_Logined_Vip::OnCreate() {
     lanText = FindChild(L"STATIC_LAN");
 }
 
-std::unique_ptr<CJOVWnd> CPane_Right_Logined::NewChild(const CJOVSkinElement* element) {
-    if (element->GetName() == L"PANE_RIGHT_LOGINED_VIP") {
-        return MakeChild<CPane_Right_Logined_Vip>(boundView);
-    }
-    if (element->GetName() == L"PANE_RIGHT_LOGINED_NOTVIP") {
-        return MakeChild<CPane_Right_Logined_NoVip>(unboundView);
-    }
-    if (NamedNoCase(element, L"STATIC_TOOLTIP")) {
-        return MakeChild<CJOVStatic>(tooltip);
-    }
-    if (NamedNoCase(element, L"BUTTON_MSG")) {
-        return MakeChild<CButtonMsg>(messageButton);
-    }
-    if (NamedNoCase(element, L"BUTTON_MARK")) {
-        return MakeChild<CButtonMark>(pointsButton);
-    }
-    return nullptr;
-}
-
 void CPane_Right_Logined::OnCreate() {
     CPluginPane::OnCreate();
+    boundView = BindChild<CPane_Right_Logined_Vip>(this, L"PANE_RIGHT_LOGINED_VIP");
+    unboundView = BindChild<CPane_Right_Logined_NoVip>(this, L"PANE_RIGHT_LOGINED_NOTVIP");
+    tooltip = FindChild(L"STATIC_TOOLTIP");
     nickname = FindChild(L"STATIC_NICKNAME");
     level = FindChild(L"STATIC_LEVEL");
     experienceBar = dynamic_cast<CJOVProgressBar*>(FindChild(L"STATIC_PROGRESS"));
@@ -182,27 +129,11 @@ LRESULT CPane_OpenSystem::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) 
 
 // The column.
 
-std::unique_ptr<CJOVWnd> CPane_Rigth::NewChild(const CJOVSkinElement* element) {
-    if (NamedNoCase(element, L"PANE_RIGHT_NOLOGIN")) {
-        return MakeChild<CPane_Right_NoLogin>(noLoginPane);
-    }
-    if (NamedNoCase(element, L"PANE_RIGHT_LOGINED")) {
-        return MakeChild<CPane_Right_Logined>(loginedPane);
-    }
-    if (NamedNoCase(element, L"FAST_SYSTEMBOX_DLG")) {
-        return MakeChild<CPane_OpenSystem>(systemBox);
-    }
-    if (NamedNoCase(element, L"BUTTON_TEST")) {
-        return MakeChild<CJOVButton>(testButton);
-    }
-    if (NamedNoCase(element, L"EDIT_TEST")) {
-        return MakeChild<CJOVEdit>(testEdit);
-    }
-    return nullptr;
-}
-
 void CPane_Rigth::OnCreate() {
     CPluginPane::OnCreate();
+    noLoginPane = BindChild<CPane_Right_NoLogin>(this, L"PANE_RIGHT_NOLOGIN");
+    loginedPane = BindChild<CPane_Right_Logined>(this, L"PANE_RIGHT_LOGINED");
+    systemBox = BindChild<CPane_OpenSystem>(this, L"FAST_SYSTEMBOX_DLG");
     serviceStrip = FindChild(L"PANE_RIGHT_KF");
 }
 
@@ -228,11 +159,5 @@ void CPane_Rigth::ShowAccountView(int kind) {
             break;
         default:
             break;
-    }
-}
-
-void CPane_Rigth::ShowTooltip(bool show, const std::wstring& text, int x, int y, int width) {
-    if (loginedPane) {
-        loginedPane->ShowTooltip(show, text, x, y, width);
     }
 }

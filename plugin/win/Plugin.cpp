@@ -8,33 +8,44 @@
 #include <vector>
 
 #include "BaseThread.h"
+#include "ContentRequests.h"
 #include "FastConfig.h"
 #include "FunctionControl.h"
 #include "HostProtocol.h"
 #include "JOVBuiltinControls.h"
+#include "JOVControlFactory.h"
 #include "JOVHostLink.h"
 #include "JOVSkinManager.h"
 #include "JOVWnd.h"
 #include "MainFrame.h"
-#include "PluginState.h"
+#include "PaneClasses.h"
+#include "PaneContext.h"
+#include "PanelView.h"
 #include "ReentryGate.h"
 
 extern "C" IMAGE_DOS_HEADER __ImageBase;
 
 namespace {
 
-// The five process-wide objects, in creation order.
+plugin::FastConfig g_config;
+// What the panes, the dialogs and the function control are handed; its
+// pointers are filled in as the objects below are made and cleared before
+// they go.
+plugin::PaneContext g_context(g_config);
+
+// The process-wide objects, in creation order.
 std::unique_ptr<CJOVSkinManager> g_skinManager;
+std::unique_ptr<CJOVControlFactory> g_paneClasses;
 std::unique_ptr<CMainFrame> g_mainFrame;
 std::unique_ptr<CFunctionControl> g_functionControl;
 std::unique_ptr<plugin::UserStatus> g_currentUser;
+std::unique_ptr<CContentRequests> g_contentRequests;
 std::unique_ptr<plugin::CFastStateManager> g_stateManager;
 
 // What the state manager works through.
 class CHostCaller;
 std::unique_ptr<CHostCaller> g_hostCaller;
 std::unique_ptr<CFastView> g_view;
-plugin::FastConfig g_config;
 
 plugin::CReentryGate g_gate;
 std::vector<HWND> g_openDialogs;
@@ -120,6 +131,17 @@ void HandBackModule() {
     ::CloseHandle(thread);
 }
 
+class CDialogBook : public plugin::IDialogHost {
+public:
+    bool ReleaseRequested() const override { return g_gate.ReleasePending(); }
+    void RegisterOpenDialog(HWND dialog) override { g_openDialogs.push_back(dialog); }
+    void UnregisterOpenDialog(HWND dialog) override {
+        g_openDialogs.erase(std::remove(g_openDialogs.begin(), g_openDialogs.end(), dialog),
+                            g_openDialogs.end());
+    }
+};
+CDialogBook g_dialogBook;
+
 void DispatchEnter() {
     g_gate.Enter();
 }
@@ -190,20 +212,24 @@ void ProcessNotification(const std::wstring& text) {
 }
 
 void LinkHost(IHostLink* host) {
-    g_functionControl = std::make_unique<CFunctionControl>();
+    g_functionControl = std::make_unique<CFunctionControl>(g_context);
+    g_context.functionControl = g_functionControl.get();
     CJOVFunctionControl::SetInstance(g_functionControl.get());
     CJOVFunctionControl::LoadFunctions(g_skinManager->FindElement(L"ROOT/FUNCDEFINE"),
                                        g_skinManager->GetProgramDirectory());
     g_currentUser = std::make_unique<plugin::UserStatus>();
+    g_context.user = g_currentUser.get();
     g_hostCaller = std::make_unique<CHostCaller>(host);
-    g_view = std::make_unique<CFastView>();
+    g_contentRequests = std::make_unique<CContentRequests>(*g_mainFrame, g_context);
+    g_view = std::make_unique<CFastView>(g_mainFrame.get(), g_contentRequests.get(), g_context);
     g_stateManager = std::make_unique<plugin::CFastStateManager>(*g_hostCaller, *g_view, g_config,
                                                                  *g_currentUser);
+    g_context.stateManager = g_stateManager.get();
     g_stateManager->RefreshUserInfo();
     g_stateManager->RefreshFastStatus();
     FitToParent();
     if (!g_gate.ReleasePending()) {
-        g_mainFrame->BaseThread::Start();
+        g_contentRequests->BaseThread::Start();
     }
 }
 
@@ -213,20 +239,25 @@ void ReleasePlugin() {
     for (HWND dialog : g_openDialogs) {
         ::PostMessageW(dialog, WM_CLOSE, 3, 0);
     }
+    g_context.user = nullptr;
     g_currentUser.reset();
+    g_context.stateManager = nullptr;
     g_stateManager.reset();
     g_view.reset();
     g_hostCaller.reset();
     CJOVFunctionControl::SetInstance(nullptr);
+    g_context.functionControl = nullptr;
     g_functionControl.reset();
+    // Stops and joins the worker and drops the requests, then the windows go.
+    g_contentRequests.reset();
     if (g_mainFrame) {
-        // Stops and joins the worker, then the windows go.
-        g_mainFrame->StopAndJoin();
         if (g_mainFrame->GetHWND()) {
             ::DestroyWindow(g_mainFrame->GetHWND());
         }
+        g_context.frame = nullptr;
         g_mainFrame.reset();
     }
+    g_paneClasses.reset();
     if (g_skinManager) {
         g_skinManager->Release();
         g_skinManager.reset();
@@ -277,16 +308,19 @@ void Init(HWND parent, IHostLink* host) {
     InstallWorkerCrashGuard();
     const OperationScope scope;
     g_config = plugin::ReadFastConfig(g_skinManager->FindElement(L"ROOT"));
-    g_mainFrame = std::make_unique<CMainFrame>();
-    g_mainFrame->region = g_config.region;
+    g_context.dialogs = &g_dialogBook;
+    // The panel's controls: the plug-in's pane classes over the built-in
+    // types.
+    g_paneClasses = std::make_unique<CJOVControlFactory>(&skinui::DefaultControlFactory());
+    RegisterPaneClasses(*g_paneClasses, g_context);
+    g_mainFrame = std::make_unique<CMainFrame>(g_context);
+    g_context.frame = g_mainFrame.get();
     const CJOVSkinElement* main = g_skinManager->FindElement(L"ROOT/MAIN");
     if (!main) {
         plugin::Trace(L"ROOT/MAIN missing");
         return;
     }
-    // A pane made by code has no control factory of its own: the panel's
-    // controls come from the process's one (the built-in types).
-    g_mainFrame->SetControlFactory(&skinui::DefaultControlFactory());
+    g_mainFrame->SetControlFactory(g_paneClasses.get());
     if (g_mainFrame->Create(parent, main)) {
         ::ShowWindow(g_mainFrame->GetHWND(), SW_SHOWNORMAL);
     }
@@ -321,47 +355,6 @@ int DoFunction(const wchar_t* text) {
 }
 
 }  // namespace
-
-namespace plugin {
-
-CMainFrame* MainFrame() {
-    return g_mainFrame.get();
-}
-
-CFunctionControl* FunctionControl() {
-    return g_functionControl.get();
-}
-
-CFastStateManager* StateManager() {
-    return g_stateManager.get();
-}
-
-UserStatus* CurrentUser() {
-    return g_currentUser.get();
-}
-
-const FastConfig& Config() {
-    return g_config;
-}
-
-bool ReleaseRequested() {
-    return g_gate.ReleasePending();
-}
-
-void RegisterOpenDialog(HWND dialog) {
-    g_openDialogs.push_back(dialog);
-}
-
-void UnregisterOpenDialog(HWND dialog) {
-    g_openDialogs.erase(std::remove(g_openDialogs.begin(), g_openDialogs.end(), dialog),
-                        g_openDialogs.end());
-}
-
-void Trace(const std::wstring& text) {
-    ::OutputDebugStringW((L"JOVFast: " + text + L"\n").c_str());
-}
-
-}  // namespace plugin
 
 // The exports: nothing thrown inside ever reaches the host.
 extern "C" void __stdcall Dll_Init(HWND parent, IHostLink* host, DWORD) {

@@ -533,6 +533,59 @@ TEST_F(GalleryTest, FactoryCreatesApplicationTypesFirstAndSkipsUnknownOnes) {
     EXPECT_TRUE(skinui::DefaultControlFactory().Unregister(L"meter"));
 }
 
+// Classes registered by element name, whatever the element's TYPE: a
+// window that makes its children by name asks the factory for them, and a
+// creator may look at the element or answer null to leave it to its TYPE.
+TEST(ControlFactoryNames, FindsByNameIgnoringCaseWithFallbackAndReplacement) {
+    CJOVSkinDocument doc;
+    ASSERT_TRUE(
+        doc.Parse(L"<ROOT><STRIP KIND=\"meter\"/><Strip KIND=\"other\"/>"
+                  L"<GAUGE/><PLAIN/></ROOT>"));
+    CJOVControlFactory base(&skinui::BuiltinControls());
+    base.RegisterName(L"GAUGE", [](const CJOVSkinElement&) {
+        return std::unique_ptr<CJOVWnd>(std::make_unique<MeterControl>());
+    });
+    CJOVControlFactory app(&base);
+    app.RegisterName(L"strip", [](const CJOVSkinElement& element) -> std::unique_ptr<CJOVWnd> {
+        if (element.GetString(L"KIND") == L"meter") {
+            return std::make_unique<MeterControl>();
+        }
+        return nullptr;
+    });
+    enum class Made { NoName, Null, Meter, AppButton };
+    auto made = [&](const CJOVSkinElement* element) {
+        const CJOVControlFactory::ElementCreator* creator = app.FindByName(element->GetName());
+        if (!creator) return Made::NoName;
+        std::unique_ptr<CJOVWnd> wnd = (*creator)(*element);
+        if (!wnd) return Made::Null;
+        if (dynamic_cast<AppButton*>(wnd.get())) return Made::AppButton;
+        return dynamic_cast<MeterControl*>(wnd.get()) ? Made::Meter : Made::Null;
+    };
+    // The root's children in order.
+    auto check = [&](std::initializer_list<Made> expected) {
+        const CJOVSkinElement* element = doc.FindElement(L"ROOT")->GetFirstChild();
+        int i = 0;
+        for (Made m : expected) {
+            ASSERT_NE(element, nullptr) << i;
+            EXPECT_EQ(made(element), m) << i;
+            element = element->GetNextSibling();
+            ++i;
+        }
+    };
+    check({Made::Meter,     // STRIP: the name ignores case
+           Made::Null,      // Strip: the creator's own answer for its element
+           Made::Meter,     // GAUGE: from the fallback
+           Made::NoName});  // PLAIN: nothing registered
+    // Names are not types: the type registry does not answer them.
+    EXPECT_EQ(app.Find(L"GAUGE"), nullptr);
+    EXPECT_EQ(app.FindByName(L"button"), nullptr);
+    // A later registration of a name replaces the earlier one.
+    app.RegisterName(L"Gauge", [](const CJOVSkinElement&) {
+        return std::unique_ptr<CJOVWnd>(std::make_unique<AppButton>());
+    });
+    check({Made::Meter, Made::Null, Made::AppButton, Made::NoName});
+}
+
 // A frame with a picture of its own (as the updater's splash): it lies over
 // the skin's BGCOLOR and is part of the background children borrow.
 class PictureFrame : public CJOVFrameWnd {

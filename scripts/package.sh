@@ -44,7 +44,9 @@ fi
 bash scripts/setup.sh
 
 if [[ -z "$cert" ]]; then
-  { read -r cert; read -r cert_key; } < <(python3 scripts/codesign.py test-cert "$root/build/keys")
+  mapfile -t test_cert < <(python3 scripts/codesign.py test-cert "$root/build/keys")
+  cert="${test_cert[0]}"
+  cert_key="${test_cert[1]}"
   echo "package: signing the programs with the TEST certificate $cert (not for customers)" >&2
 fi
 

@@ -4,27 +4,51 @@
 # information beside it, and the signed update package of each, with its
 # SHA-256 and signature printed for the update server.
 #
-#   scripts/package.sh [--key SECRET_KEY_FILE] [--out DIR]
+#   scripts/package.sh [--key SECRET_KEY_FILE] [--cert CERT_FILE --cert-key KEY_FILE]
+#                      [--timestamp URL] [--out DIR]
 #
 # The key signs the packages, and its public half is built into update.exe,
 # which then installs only packages signed with it. Without --key a test key
-# (build/keys/test-update.key, made on first use) is used: such a release is
-# for tests and demonstrations only. See docs/releasing.md.
+# (build/keys/test-update.key, made on first use) is used. The code-signing
+# certificate and its key sign the programs (Authenticode), with a time stamp
+# from the RFC 3161 server at URL when given; without --cert a test
+# certificate (build/keys/test-codesign/, made on first use) is used. A
+# release made with either test key or certificate is for tests and
+# demonstrations only. See docs/releasing.md.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 
+usage="usage: scripts/package.sh [--key SECRET_KEY_FILE] [--cert CERT_FILE --cert-key KEY_FILE]
+                          [--timestamp URL] [--out DIR]"
 key=""
+cert=""
+cert_key=""
+timestamp=()
 out="$root/build/dist"
 while (($#)); do
   case "$1" in
     --key) key="$(realpath "$2")"; shift 2 ;;
+    --cert) cert="$(realpath "$2")"; shift 2 ;;
+    --cert-key) cert_key="$(realpath "$2")"; shift 2 ;;
+    --timestamp) timestamp=(--timestamp "$2"); shift 2 ;;
     --out) out="$(realpath -m "$2")"; shift 2 ;;
-    *) echo "usage: scripts/package.sh [--key SECRET_KEY_FILE] [--out DIR]" >&2; exit 2 ;;
+    *) echo "$usage" >&2; exit 2 ;;
   esac
 done
+if [[ -n "$cert" && -z "$cert_key" ]] || [[ -z "$cert" && -n "$cert_key" ]]; then
+  echo "package: --cert and --cert-key go together" >&2
+  exit 2
+fi
 
 bash scripts/setup.sh
+
+if [[ -z "$cert" ]]; then
+  mapfile -t test_cert < <(python3 scripts/codesign.py test-cert "$root/build/keys")
+  cert="${test_cert[0]}"
+  cert_key="${test_cert[1]}"
+  echo "package: signing the programs with the TEST certificate $cert (not for customers)" >&2
+fi
 
 declare -A presets=([x86]=windows-x86 [x64]=windows)
 first=1
@@ -48,6 +72,6 @@ for arch in x86 x64; do
   cmake --preset "${presets[$arch]}" -B "$build" -DNORVIX_UPDATE_PUBLIC_KEYS="$public" >/dev/null
   cmake --build "$build" --target TarvoTest update JOVFast
   python3 scripts/release.py --arch "$arch" --build "$build" --out "$out" --signpkg "$signpkg" \
-    --key "$key"
+    --key "$key" --cert "$cert" --cert-key "$cert_key" "${timestamp[@]}"
 done
 echo "package: release written to $out (public key $public)"

@@ -1,10 +1,24 @@
 """Reading the headers of Windows programs (PE files): machine type, section
-names and the names a DLL exports. Used by the release script, which refuses
-to ship a program of the wrong architecture, and by the release tests."""
+names, the names a DLL exports, resources and the embedded application
+manifest. Used by the release script, which refuses to ship a program of the
+wrong architecture or without a manifest, and by the release tests."""
 import struct
 from pathlib import Path
+from xml.etree import ElementTree
 
 MACHINES = {0x14C: "x86", 0x8664: "x64"}
+RT_MANIFEST = 24
+# The manifest the loader reads for a program (CREATEPROCESS_MANIFEST_RESOURCE_ID).
+PROGRAM_MANIFEST_ID = 1
+# Windows reads each manifest element only in its own namespace.
+MANIFEST_NAMESPACES = {
+    "asm1": "urn:schemas-microsoft-com:asm.v1",
+    "asm3": "urn:schemas-microsoft-com:asm.v3",
+    "compat": "urn:schemas-microsoft-com:compatibility.v1",
+    "ws2005": "http://schemas.microsoft.com/SMI/2005/WindowsSettings",
+    "ws2016": "http://schemas.microsoft.com/SMI/2016/WindowsSettings",
+    "ws2017": "http://schemas.microsoft.com/SMI/2017/WindowsSettings",
+}
 
 
 class PeFile:
@@ -101,12 +115,32 @@ class PeFile:
                     break
         return found
 
+    def manifest(self):
+        """The embedded application manifest (RT_MANIFEST 1) as text, or
+        None without one."""
+        raw = self.resources().get((RT_MANIFEST, PROGRAM_MANIFEST_ID))
+        if raw is None:
+            return None
+        if raw[:2] in (b"\xff\xfe", b"\xfe\xff"):
+            return raw.decode("utf-16")
+        return raw.decode("utf-8-sig")
+
     def debug_link(self):
         """The file name of the separate debug information, or None."""
         for name, vsize, _, _, raw_ptr in self.sections:
             if name == ".gnu_debuglink":
                 raw = self.data[raw_ptr:raw_ptr + vsize]
                 return raw[:raw.index(b"\0")].decode("utf-8")
+        return None
+
+    def debug_link_crc(self):
+        """The CRC-32 of the debug information file that the debug link
+        records (behind the name, 4-byte aligned), or None without a link."""
+        for name, vsize, _, _, raw_ptr in self.sections:
+            if name == ".gnu_debuglink":
+                raw = self.data[raw_ptr:raw_ptr + vsize]
+                at = (raw.index(b"\0") + 4) & ~3
+                return struct.unpack_from("<I", raw, at)[0]
         return None
 
     def fixed_version(self):
@@ -121,3 +155,33 @@ class PeFile:
             return f"{ms >> 16}.{ms & 0xFFFF}.{ls >> 16}.{ls & 0xFFFF}"
 
         return text(fms, fls), text(pms, pls)
+
+
+def manifest_settings(text):
+    """The entries of an application manifest that decide how Windows runs a
+    program, read where Windows reads them (element and namespace):
+    {"execution_level", "supported_os" (GUIDs, lower case), "dpi_aware",
+    "dpi_awareness", "gdi_scaling", "dependencies" ([(name, version)])}; a
+    missing entry is None or empty."""
+    root = ElementTree.fromstring(text)
+    ns = MANIFEST_NAMESPACES
+    if root.tag != f"{{{ns['asm1']}}}assembly":
+        raise ValueError(f"not an application manifest (root {root.tag})")
+
+    def value(path):
+        element = root.find(path, ns)
+        return None if element is None else (element.text or "").strip()
+
+    level = root.find("asm3:trustInfo/asm3:security/asm3:requestedPrivileges/"
+                      "asm3:requestedExecutionLevel", ns)
+    settings = "asm3:application/asm3:windowsSettings/"
+    return {
+        "execution_level": None if level is None else level.get("level"),
+        "supported_os": [e.get("Id", "").lower() for e in root.findall(
+            "compat:compatibility/compat:application/compat:supportedOS", ns)],
+        "dpi_aware": value(settings + "ws2005:dpiAware"),
+        "dpi_awareness": value(settings + "ws2016:dpiAwareness"),
+        "gdi_scaling": value(settings + "ws2017:gdiScaling"),
+        "dependencies": [(e.get("name"), e.get("version")) for e in root.findall(
+            "asm1:dependency/asm1:dependentAssembly/asm1:assemblyIdentity", ns)],
+    }

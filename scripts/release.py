@@ -3,8 +3,8 @@
 Windows build tree (scripts/package.sh calls it for each architecture):
 
   <out>/<arch>/            the installation folder: the programs without
-                           debug information, the splash picture, the
-                           commented sample JOVClient.ini
+                           debug information and Authenticode-signed, the
+                           splash picture, the commented sample JOVClient.ini
   <out>/<arch>-debug/      <program>.debug for each program: its debug
                            information, named by the program's debug link
   <out>/<package>.zip      the update package: the installation folder's
@@ -13,6 +13,10 @@ Windows build tree (scripts/package.sh calls it for each architecture):
   <out>/<package>.zip.sha256, .sig
                            its SHA-256 and Ed25519 signature (hex), for the
                            update server's SHA256 and SIGNATURE attributes
+
+The programs are signed after the debug information is split off (a signature
+covers the file as shipped) and before the package is built, so the package
+carries the signed programs. Every .exe must embed an application manifest.
 
 Names that are not ASCII are stored in UTF-8 with the archive's UTF-8 flag:
 update.exe reads unflagged names as code page 936."""
@@ -25,6 +29,7 @@ import zipfile
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
+import codesign  # noqa: E402
 import pe  # noqa: E402
 
 ROOT = Path(__file__).resolve().parent.parent
@@ -62,11 +67,7 @@ def split_debug_info(folder, debug_folder, arch):
     if debug_folder.exists():
         shutil.rmtree(debug_folder)
     debug_folder.mkdir(parents=True)
-    for program in sorted(folder.rglob("*")):
-        # Skin_Fast.dll is a ZIP archive named like a library: only PE files
-        # carry debug information.
-        if program.suffix.lower() not in PROGRAM_SUFFIXES or program.read_bytes()[:2] != b"MZ":
-            continue
+    for program in shipped_programs(folder):
         machine = pe.PeFile(program).architecture
         if machine != arch:
             raise SystemExit(f"release: {program.name} is a {machine} program, not {arch}")
@@ -76,6 +77,27 @@ def split_debug_info(folder, debug_folder, arch):
         # program and in its debug directories.
         subprocess.run([objcopy, "--strip-debug", "--strip-unneeded",
                         f"--add-gnu-debuglink={debug}", str(program)], check=True)
+
+
+def shipped_programs(folder):
+    """The PE files under folder. Skin_Fast.dll is a ZIP archive named like a
+    library: only files that start as programs do are programs."""
+    return [p for p in sorted(folder.rglob("*"))
+            if p.suffix.lower() in PROGRAM_SUFFIXES and p.read_bytes()[:2] == b"MZ"]
+
+
+def check_manifests(folder):
+    """Refuses a program without an embedded application manifest. A library
+    runs under its host's manifest and needs none."""
+    for program in shipped_programs(folder):
+        if program.suffix.lower() == ".exe" and pe.PeFile(program).manifest() is None:
+            raise SystemExit(f"release: {program.name} embeds no application manifest")
+
+
+def sign_programs(folder, cert, cert_key, timestamp=None):
+    """Authenticode-signs every program under folder in place."""
+    for program in shipped_programs(folder):
+        codesign.sign(program, cert, cert_key, timestamp)
 
 
 def write_package(folder, zip_path):
@@ -109,11 +131,14 @@ def sign(signpkg, secret_key, package):
     return result.stdout.strip()
 
 
-def assemble(build_dir, out, arch, signpkg, secret_key):
-    """The release of one architecture; returns the package's path."""
+def assemble(build_dir, out, arch, signpkg, secret_key, cert, cert_key, timestamp=None):
+    """The release of one architecture, its programs signed with cert and
+    cert_key; returns the package's path, digest and signature."""
     folder = out / arch
     stage(build_dir, folder)
     split_debug_info(folder, out / f"{arch}-debug", arch)
+    check_manifests(folder)
+    sign_programs(folder, cert, cert_key, timestamp)
     package = out / package_name(arch)
     write_package(folder, package)
     digest = sha256_of(package)
@@ -131,9 +156,14 @@ def main():
     parser.add_argument("--out", type=Path, required=True)
     parser.add_argument("--signpkg", type=Path, required=True)
     parser.add_argument("--key", type=Path, required=True, help="secret signing key file")
+    parser.add_argument("--cert", type=Path, required=True,
+                        help="code-signing certificate (PEM, with its chain)")
+    parser.add_argument("--cert-key", type=Path, required=True,
+                        help="the code-signing certificate's private key (PEM)")
+    parser.add_argument("--timestamp", help="time-stamp server (RFC 3161) for the signatures")
     args = parser.parse_args()
     package, digest, signature = assemble(args.build, args.out, args.arch, args.signpkg,
-                                          args.key)
+                                          args.key, args.cert, args.cert_key, args.timestamp)
     _, main_version = read_version()
     print(f"{package}\n  VER       {main_version}\n  SHA256    {digest}\n"
           f"  SIGNATURE {signature}")

@@ -21,8 +21,9 @@ packages=(
   # running the programs: Wine, a headless display, CJK fonts
   # (wine32 runs the 32-bit programs in the same 64-bit prefix)
   wine wine64 wine32:i386 xvfb x11-utils xauth fontconfig fonts-wqy-microhei fonts-wqy-zenhei
-  # tools the scripts use (iconv comes with libc-bin)
-  python3 procps
+  # tools the scripts use (iconv comes with libc-bin); the programs'
+  # Authenticode signatures (scripts/codesign.py)
+  python3 procps openssl osslsigncode
 )
 
 # The 32-bit Wine comes from Debian's i386 architecture.

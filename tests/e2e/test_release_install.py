@@ -17,6 +17,7 @@ from pathlib import Path
 import harness as h
 
 sys.path.insert(0, str(h.ROOT / "scripts"))
+import codesign  # noqa: E402
 import release  # noqa: E402
 
 VERSION_PATH = "/client2.0/update/newversion.aspx"
@@ -50,8 +51,9 @@ class ReleaseInstallTest(unittest.TestCase):
         cls.driver = h.UiDriver()
         cls.tmp = Path(tempfile.mkdtemp(prefix="norvix-release-install-"))
         arch = "x86" if "x86" in h.BUILD.name else "x64"
+        cert, cert_key, _ = codesign.make_test_certificate(h.BUILD / "keys")
         cls.package, cls.digest, cls.signature = release.assemble(
-            h.BUILD, cls.tmp / "dist", arch, SIGNPKG, TEST_KEY)
+            h.BUILD, cls.tmp / "dist", arch, SIGNPKG, TEST_KEY, cert, cert_key)
         cls.folder = cls.tmp / "dist" / arch
         cls.version, cls.main_version = release.read_version()
 

@@ -127,6 +127,14 @@ def block_staging_file(name):
     return prepare
 
 
+def block_package_folder(name):
+    """A preparation that puts a file where the package's folder must be
+    made, so that the download cannot write the package."""
+    def prepare(test, install):
+        install.path(name).write_bytes(b"in the way\r\n")
+    return prepare
+
+
 def make_read_only(*relatives):
     """A preparation that marks installed files read-only (Wine reads a file
     without write permission as FILE_ATTRIBUTE_READONLY); a relative path
@@ -339,6 +347,10 @@ class UpdaterTest(unittest.TestCase):
                 {"name": "data/version.txt", "text": "2014000002\r\n"}]}}),
              lock_file("bin/b.dll"), [], None),
             ("failing_write", default, block_staging_file("update-note.txt"), [], None),
+            # Together with failing_write and locked_target: whichever write
+            # into the installation fails, the host starts without argument.
+            ("package_cannot_be_written", scenario("default", PATH="[APP_PATH]pkg\\update.zip"),
+             block_package_folder("pkg"), [], None),
             ("package_path_outside", scenario("default", PATH="[APP_PATH]..\\outside.zip"),
              None, [], None),
             ("package_path_is_directory", scenario("default", PATH="[APP_PATH]bin"), None, [],

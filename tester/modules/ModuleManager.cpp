@@ -74,13 +74,13 @@ StartResult CModuleManager::StartModule(int id) {
     if (!modules_.BeginRequest(id)) {
         return StartResult::AlreadyRunning;
     }
-    auto* request = new Utils::CHttpCommunicate(L"POST", url);
+    auto request = std::make_unique<Utils::CHttpCommunicate>(L"POST", url);
     std::string body = tester::WideToUtf8(module->GetRequestBody());
     request->SetRequestBody(body.data(), static_cast<std::uint32_t>(body.size()));
     request->SetObserver(this, id);
     request->SetProxyMode(Utils::PROXY_IE_SETTINGS);
     request->LoadIeProxySettings();
-    if (!http_.AddRequest(request)) {
+    if (!http_.AddRequest(std::move(request))) {
         modules_.EndRequest(id);
         LogErrorTo(kLogger, L"命令失败：%s，请求未能启动", url.c_str());
         return StartResult::NotSent;

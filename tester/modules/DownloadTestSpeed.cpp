@@ -47,8 +47,7 @@ std::wstring CDownloadTestSpeed::GetRequestUrl() {
         for (const auto& node : nodes->GetNodes()) {
             int count = tester::ParseThreadCount(node.thread);
             for (int i = 0;
-                 i < count && static_cast<int>(connections.size()) < tester::kMaxConnections;
-                 ++i) {
+                 i < count && static_cast<int>(connections.size()) < tester::kMaxConnections; ++i) {
                 auto request = std::make_unique<Utils::CHttpCommunicate>(L"GET", node.url);
                 request->SetDiscardBody(true);
                 request->SetProxyMode(Utils::PROXY_DIRECT);

@@ -699,9 +699,8 @@ std::optional<HttpTransferCount> CHttpManager::GetTransferCount(HttpRequestId id
 std::size_t CHttpManager::RunningCount() {
     ScopedLock lock(list_->lock);
     std::size_t running = 0;
-    list_->requests.ForEach([&running](HttpRequestId, const HttpRequestEntry& e) {
-        running += e.ended ? 0 : 1;
-    });
+    list_->requests.ForEach(
+        [&running](HttpRequestId, const HttpRequestEntry& e) { running += e.ended ? 0 : 1; });
     return running;
 }
 

@@ -108,7 +108,7 @@ bool ParseOptions(int argc, wchar_t** argv, Options* options) {
 
 // The bytes of every request: the live progress of those still running,
 // else the last count their observer saw.
-std::uint64_t SumBytes(CHttpManager& manager, const std::vector<const CHttpCommunicate*>& requests,
+std::uint64_t SumBytes(CHttpManager& manager, const std::vector<Utils::HttpRequestId>& requests,
                        const CountingObserver& observer) {
     std::uint64_t total = 0;
     for (std::size_t i = 0; i < requests.size(); ++i) {
@@ -243,18 +243,18 @@ int wmain(int argc, wchar_t** argv) {
 
     CountingObserver observer(options.connections);
     auto manager = std::make_unique<CHttpManager>();
-    // Compared by address only, through GetActiveProgress, which looks each
-    // one up among the running requests before touching it.
-    std::vector<const CHttpCommunicate*> requests;
+    // Ids, looked up by GetActiveProgress among the running requests.
+    std::vector<Utils::HttpRequestId> requests;
 
     auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < options.connections; ++i) {
-        auto* request = new CHttpCommunicate(L"GET", options.url);
+        auto request = std::make_unique<CHttpCommunicate>(L"GET", options.url);
         request->SetPreferWinInet(options.winInet);
         request->SetDiscardBody(true);
         request->SetObserver(&observer, i);
-        requests.push_back(request);
-        if (!manager->AddRequest(request)) {
+        Utils::HttpRequestId id = manager->AddRequest(std::move(request));
+        requests.push_back(id);
+        if (!id) {
             std::fprintf(stderr, "transport_throughput: request %d could not start\n", i);
             return 1;
         }

@@ -6,6 +6,7 @@
 #include "DumpName.h"
 #include "win/CallbackExceptions.h"
 #include "win/Holders.h"
+#include "win/Trace.h"
 
 CDumpReport* CDumpReport::active_ = nullptr;
 
@@ -23,15 +24,16 @@ Fn Lookup(HMODULE module, const char* name) {
 }  // namespace
 
 CDumpReport::CDumpReport(const wchar_t* dbgHelpName) {
-    dbgHelp_ = ::LoadLibraryW(dbgHelpName);
-    if (!dbgHelp_) {
+    // From the system directory only, never a planted copy beside the program.
+    if (!dbgHelp_.Load(dbgHelpName)) {
+        win::TraceFailure(L"tester", L"LoadLibraryExW(dbghelp)");
         return;
     }
-    stackWalk64_ = Lookup<StackWalk64Fn>(dbgHelp_, "StackWalk64");
-    miniDumpWriteDump_ = Lookup<MiniDumpWriteDumpFn>(dbgHelp_, "MiniDumpWriteDump");
+    stackWalk64_ = Lookup<StackWalk64Fn>(dbgHelp_.Get(), "StackWalk64");
+    miniDumpWriteDump_ = Lookup<MiniDumpWriteDumpFn>(dbgHelp_.Get(), "MiniDumpWriteDump");
     symFunctionTableAccess64_ =
-        Lookup<SymFunctionTableAccess64Fn>(dbgHelp_, "SymFunctionTableAccess64");
-    symGetModuleBase64_ = Lookup<SymGetModuleBase64Fn>(dbgHelp_, "SymGetModuleBase64");
+        Lookup<SymFunctionTableAccess64Fn>(dbgHelp_.Get(), "SymFunctionTableAccess64");
+    symGetModuleBase64_ = Lookup<SymGetModuleBase64Fn>(dbgHelp_.Get(), "SymGetModuleBase64");
     enabled_ = stackWalk64_ && miniDumpWriteDump_ && symFunctionTableAccess64_ &&
                symGetModuleBase64_;
 }
@@ -43,9 +45,7 @@ CDumpReport::~CDumpReport() {
     if (active_ == this) {
         active_ = nullptr;
     }
-    if (dbgHelp_) {
-        ::FreeLibrary(dbgHelp_);
-    }
+    dbgHelp_ = win::SystemLibrary();
 }
 
 CDumpReport& CDumpReport::Instance() {
@@ -103,4 +103,6 @@ bool CDumpReport::StartCrashReporter(const std::wstring& fileName) {
     return reinterpret_cast<INT_PTR>(result) > 32;
 }
 
-void InstallCrashPolicy() { CDumpReport::Instance().InstallCrashPolicy(); }
+void InstallCrashPolicy() {
+    CDumpReport::Instance().InstallCrashPolicy();
+}

@@ -8,10 +8,13 @@
 
 #include <string>
 
+#include "win/SystemLibrary.h"
+
 class CDumpReport {
 public:
-    // Loads the debug-help library by name and looks up its entry points; the
-    // name is a seam so that a test can make the library unavailable.
+    // Loads the debug-help library of that name from the system directory and
+    // looks up its entry points; the name is a seam so that a test can make the
+    // library unavailable.
     explicit CDumpReport(const wchar_t* dbgHelpName = L"dbghelp.dll");
     virtual ~CDumpReport();
     CDumpReport(const CDumpReport&) = delete;
@@ -37,7 +40,7 @@ private:
     using SymFunctionTableAccess64Fn = decltype(&::SymFunctionTableAccess64);
     using SymGetModuleBase64Fn = decltype(&::SymGetModuleBase64);
 
-    HMODULE dbgHelp_ = nullptr;
+    win::SystemLibrary dbgHelp_;
     StackWalk64Fn stackWalk64_ = nullptr;
     MiniDumpWriteDumpFn miniDumpWriteDump_ = nullptr;
     SymFunctionTableAccess64Fn symFunctionTableAccess64_ = nullptr;

@@ -42,34 +42,28 @@ std::wstring CDownloadTestSpeed::GetRequestUrl() {
     auto* nodes =
         manager ? manager->FindModuleAs<CGetSpeedTestNodes>(MODULE_SPEED_TEST_NODES) : nullptr;
     bool preferWinInet = !::IsWindowsVistaOrGreater();
+    std::vector<std::unique_ptr<Utils::CHttpCommunicate>> connections;
     if (nodes) {
         for (const auto& node : nodes->GetNodes()) {
             int count = tester::ParseThreadCount(node.thread);
             for (int i = 0;
-                 i < count && static_cast<int>(requests_.size()) < tester::kMaxConnections; ++i) {
-                auto* request = new Utils::CHttpCommunicate(L"GET", node.url);
+                 i < count && static_cast<int>(connections.size()) < tester::kMaxConnections; ++i) {
+                auto request = std::make_unique<Utils::CHttpCommunicate>(L"GET", node.url);
                 request->SetDiscardBody(true);
                 request->SetProxyMode(Utils::PROXY_DIRECT);
                 request->SetPreferWinInet(preferWinInet);
-                int tag = meter_.AddConnection(node.id);
-                request->SetObserver(this, tag);
-                requests_.push_back(request);
+                meter_.AddConnection(node.id);
+                connections.push_back(std::move(request));
             }
         }
     }
     duration_ = tester::EffectiveTestSeconds(nodes ? nodes->GetTestSpeedTimes() : 0);
     background_ =
         manager ? manager->FindModuleAs<CSpeedBackground>(MODULE_SPEED_BACKGROUND) : nullptr;
-    finals_ = std::make_unique<std::atomic<std::int64_t>[]>(requests_.size());
-    for (std::size_t i = 0; i < requests_.size(); ++i) {
-        finals_[i] = -1;
-    }
-    for (auto*& request : requests_) {
-        // A request that could not start is destroyed by the manager; its
-        // connection simply stays at 0 bytes.
-        if (!http_.AddRequest(request)) {
-            request = nullptr;
-        }
+    for (auto& request : connections) {
+        // A request that could not start gets an empty id; its connection
+        // simply stays at 0 bytes.
+        requests_.push_back(http_.AddRequest(std::move(request)));
     }
     CreateStopEvent();
     SetInterval(0);
@@ -85,22 +79,6 @@ std::wstring CDownloadTestSpeed::GetRequestUrl() {
     return std::wstring();
 }
 
-void CDownloadTestSpeed::RecordFinal(Utils::CHttpCommunicate* request, int tag) {
-    if (tag >= 0 && static_cast<std::size_t>(tag) < requests_.size()) {
-        finals_[tag] = static_cast<std::int64_t>(request->GetBytesReceived());
-    }
-}
-
-int CDownloadTestSpeed::OnHttpFailed(Utils::CHttpCommunicate* request, int tag) {
-    RecordFinal(request, tag);
-    return 1;
-}
-
-int CDownloadTestSpeed::OnHttpCompleted(Utils::CHttpCommunicate* request, int tag) {
-    RecordFinal(request, tag);
-    return 1;
-}
-
 void CDownloadTestSpeed::Step() {
     const int duration = duration_.load();
     const auto start = Clock::now();
@@ -114,17 +92,9 @@ void CDownloadTestSpeed::Step() {
         }
         std::vector<std::optional<std::int64_t>> counts(requests_.size());
         for (std::size_t i = 0; i < requests_.size(); ++i) {
-            // The final count is set before a request leaves the running
-            // list, so a request no longer running has it (or never ran).
-            std::int64_t final = finals_[i].load();
-            if (final >= 0) {
-                counts[i] = final;
-            } else if (requests_[i]) {
-                if (auto progress = http_.GetActiveProgress(requests_[i])) {
-                    counts[i] = static_cast<std::int64_t>(progress->bytes);
-                } else if ((final = finals_[i].load()) >= 0) {
-                    counts[i] = final;
-                }
+            // Live while the connection runs, final once it has ended.
+            if (auto count = http_.GetTransferCount(requests_[i])) {
+                counts[i] = static_cast<std::int64_t>(count->bytes);
             }
         }
         double received = 0;

@@ -1,8 +1,9 @@
 // Module 8: the download throughput test. Opens every connection of every
 // download node at once, and once a second (paced against start + k seconds)
 // records what each connection received and what the rest of the PC
-// received and sent (module 14). A connection that ends reports its final
-// byte count through the observer, so nothing it received is lost.
+// received and sent (module 14). The connections are kept by id; one that
+// has ended is counted with its final byte count, so nothing it received is
+// lost.
 #pragma once
 
 #include <windows.h>
@@ -19,7 +20,7 @@
 
 class CSpeedBackground;
 
-class CDownloadTestSpeed : public IThreadModule, public CThreadRun, public Utils::IHttpObserver {
+class CDownloadTestSpeed : public IThreadModule, public CThreadRun {
 public:
     ~CDownloadTestSpeed() override;
 
@@ -35,9 +36,6 @@ public:
     // All steps on the worker thread, paced by deadlines.
     void Step() override;
 
-    int OnHttpFailed(Utils::CHttpCommunicate* request, int tag) override;
-    int OnHttpCompleted(Utils::CHttpCommunicate* request, int tag) override;
-
     int GetDuration() const { return duration_.load(); }
     int GetStepsDone() const { return meter_.StepsDone(); }
     std::int64_t GetInstantBytes() const { return meter_.InstantBytes(); }
@@ -45,13 +43,12 @@ public:
 
 private:
     void StopRun();
-    void RecordFinal(Utils::CHttpCommunicate* request, int tag);
 
     Utils::CHttpManager http_;
     tester::CDownloadMeter meter_;
-    std::vector<Utils::CHttpCommunicate*> requests_;
-    // Final byte count of each connection once it has ended (-1 before).
-    std::unique_ptr<std::atomic<std::int64_t>[]> finals_;
+    // One per connection, in the meter's order; empty for a connection
+    // whose request could not start.
+    std::vector<Utils::HttpRequestId> requests_;
     std::atomic<int> duration_{0};
     CSpeedBackground* background_ = nullptr;
     mutable std::atomic<bool> successorTaken_{false};

@@ -34,13 +34,13 @@ bool CHttpTimingTransport::StartRequest(const std::wstring& url, bool cutAfterHe
         }
         pending_[key] = Pending{token, &events};
     }
-    auto* request = new Utils::CHttpCommunicate(L"GET", url);
+    auto request = std::make_unique<Utils::CHttpCommunicate>(L"GET", url);
     request->SetPreferWinInet(preferWinInet_);
     request->SetDiscardBody(true);
     request->SetCompleteAfterHeaders(cutAfterHeaders);
     request->SetProxyMode(Utils::PROXY_DIRECT);
     request->SetObserver(this, key);
-    if (!manager_.AddRequest(request)) {
+    if (!manager_.AddRequest(std::move(request))) {
         std::lock_guard<std::mutex> lock(mutex_);
         pending_.erase(key);
         return false;

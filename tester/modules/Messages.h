@@ -6,7 +6,8 @@
 
 namespace tester {
 
-// WPARAM = the module, LPARAM = module-specific (usually 0).
+// WPARAM = the ticket of the module's run (PackModuleTicket), LPARAM =
+// module-specific (usually 0).
 UINT EventResponserDispathMsg();
 UINT SpeedMonitorNotifyMsg();
 UINT FoundLanDeviceMsg();

@@ -27,13 +27,7 @@ CModuleManager::~CModuleManager() {
 }
 
 void CModuleManager::SetEventResponser(IEventResponser* responser) {
-    IEventResponser* previous = responser_.exchange(responser);
-    if (previous && previous->source_ == this) {
-        previous->source_ = nullptr;
-    }
-    if (responser) {
-        responser->source_ = this;
-    }
+    responser_.store(responser);
 }
 
 IModule* CModuleManager::FindModule(int id) {
@@ -67,6 +61,10 @@ StartResult CModuleManager::StartModule(int id) {
     if (modules_.IsRunning(id)) {
         return StartResult::AlreadyRunning;
     }
+    // Events of a thread-driven module's earlier run are stale from here on.
+    if (KindOfModule(id) == ModuleKind::Thread) {
+        modules_.BeginRun(id);
+    }
     std::wstring url = module->GetRequestUrl();
     if (url.empty()) {
         return StartResult::NoRequest;
@@ -74,13 +72,13 @@ StartResult CModuleManager::StartModule(int id) {
     if (!modules_.BeginRequest(id)) {
         return StartResult::AlreadyRunning;
     }
-    auto* request = new Utils::CHttpCommunicate(L"POST", url);
+    auto request = std::make_unique<Utils::CHttpCommunicate>(L"POST", url);
     std::string body = tester::WideToUtf8(module->GetRequestBody());
     request->SetRequestBody(body.data(), static_cast<std::uint32_t>(body.size()));
     request->SetObserver(this, id);
     request->SetProxyMode(Utils::PROXY_IE_SETTINGS);
     request->LoadIeProxySettings();
-    if (!http_.AddRequest(request)) {
+    if (!http_.AddRequest(std::move(request))) {
         modules_.EndRequest(id);
         LogErrorTo(kLogger, L"命令失败：%s，请求未能启动", url.c_str());
         return StartResult::NotSent;
@@ -93,12 +91,11 @@ bool CModuleManager::PostModuleEvent(int id, LPARAM extra) {
     if (closing_.load() || !responser) {
         return false;
     }
-    IModule* module = GetModule(id);
-    if (!module) {
+    if (!GetModule(id)) {
         return false;
     }
     return ::PostMessageW(responser->GetEventWindow(), tester::EventResponserDispathMsg(),
-                          reinterpret_cast<WPARAM>(module), extra) != FALSE;
+                          PackModuleTicket(modules_.CurrentTicket(id)), extra) != FALSE;
 }
 
 void CModuleManager::ClearModules() {
@@ -116,9 +113,9 @@ int CModuleManager::Deliver(int id, const char* reply, bool* parsed) {
     CModuleTable::PostEvent post;
     if (IEventResponser* responser = responser_.load()) {
         HWND window = responser->GetEventWindow();
-        post = [window](IModule* target) {
+        post = [window](const ModuleTicket& ticket) {
             return ::PostMessageW(window, tester::EventResponserDispathMsg(),
-                                  reinterpret_cast<WPARAM>(target), 0) != FALSE;
+                                  PackModuleTicket(ticket), 0) != FALSE;
         };
     }
     return modules_.DeliverReply(id, reply, post, parsed) ? 1 : 0;
@@ -147,15 +144,26 @@ int CModuleManager::OnHttpCompleted(Utils::CHttpCommunicate* request, int id) {
     return delivered;
 }
 
-void DispatchModuleEvent(IEventResponser* responser, WPARAM wp, LPARAM lp) {
-    CModuleManager* manager = responser ? responser->GetEventSource() : nullptr;
-    IModule* module = manager ? manager->TakeModuleEvent(wp) : nullptr;
+IModule* CModuleManager::TakeModuleEvent(WPARAM wp) {
+    ModuleTicket ticket = UnpackModuleTicket(wp);
+    CModuleTable::Arrival arrival = CModuleTable::Arrival::Unknown;
+    IModule* module = modules_.TakeEvent(ticket, &arrival);
+    if (!module) {
+        LogDebugTo(kLogger, L"event of module %d, run %u dropped: %s", ticket.moduleId, ticket.run,
+                   arrival == CModuleTable::Arrival::Stale ? L"stale" : L"unknown");
+    }
+    return module;
+}
+
+void DispatchModuleEvent(CModuleManager& manager, WPARAM wp, LPARAM lp) {
+    IEventResponser* responser = manager.GetEventResponser();
+    IModule* module = responser ? manager.TakeModuleEvent(wp) : nullptr;
     if (!module) {
         return;
     }
     responser->OnModuleEvent(module, lp);
     int code = module->GetResultCode();
     if (code == RESULT_OK || code == RESULT_OK_GUEST) {
-        manager->StartModule(responser->GetNextModule(module));
+        manager.StartModule(responser->GetNextModule(module));
     }
 }

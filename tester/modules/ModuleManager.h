@@ -1,8 +1,10 @@
 // Creates the numbered modules on demand, starts them, receives their
 // replies on the transport's threads and hands each finished module to the
-// window through "EventResponserDispathMsg". A reply is decoded on its
-// request thread and taken into the module on the UI thread when the event
-// arrives (CModuleTable).
+// window through "EventResponserDispathMsg", whose WPARAM is the ticket of
+// the module's run (PackModuleTicket) and never a pointer. A reply is
+// decoded on its request thread and taken into the module on the UI thread
+// when the event arrives with a ticket that is still current
+// (CModuleTable); any other event is dropped and logged.
 #pragma once
 
 #include <windows.h>
@@ -62,11 +64,10 @@ public:
     StartResult StartModule(int id);
     bool PostModuleEvent(int id, LPARAM extra);
     void ClearModules();
-    // The module of an arrived "EventResponserDispathMsg" (WPARAM), with its
-    // reply taken in; null when that module is gone. UI thread only.
-    IModule* TakeModuleEvent(WPARAM wp) {
-        return modules_.TakeEvent(reinterpret_cast<const void*>(wp));
-    }
+    // The module of an arrived "EventResponserDispathMsg" (WPARAM: the
+    // ticket), with its reply taken in; null when the ticket is stale or
+    // unknown. UI thread only.
+    IModule* TakeModuleEvent(WPARAM wp);
 
     Utils::CHttpManager& HttpManager() { return http_; }
 
@@ -84,7 +85,7 @@ private:
     Utils::CHttpManager http_;
 };
 
-// The window's handling of "EventResponserDispathMsg": checks that the
-// module still lives and takes its reply in, then the window's reaction,
+// The window's handling of "EventResponserDispathMsg" from `manager`: checks
+// the event's ticket and takes its reply in, then the responder's reaction,
 // then the successor when the module ended with code 1 or 2.
-void DispatchModuleEvent(IEventResponser* responser, WPARAM wp, LPARAM lp);
+void DispatchModuleEvent(CModuleManager& manager, WPARAM wp, LPARAM lp);

@@ -2,49 +2,73 @@
 
 #include <algorithm>
 
-IModule* CModuleTable::FindLocked(int id) const {
+std::uintptr_t PackModuleTicket(const ModuleTicket& ticket) {
+    return (static_cast<std::uintptr_t>(ticket.run & 0xFFFFFFu) << 8) |
+           static_cast<std::uintptr_t>(ticket.moduleId & 0xFF);
+}
+
+ModuleTicket UnpackModuleTicket(std::uintptr_t packed) {
+    return ModuleTicket{static_cast<int>(packed & 0xFF),
+                        static_cast<std::uint32_t>((packed >> 8) & 0xFFFFFFu)};
+}
+
+std::shared_ptr<IModule> CModuleTable::FindLocked(int id) const {
     for (const auto& module : modules_) {
         if (module->GetModuleId() == id) {
-            return module.get();
+            return module;
         }
     }
     return nullptr;
 }
 
+bool CModuleTable::IsCurrentLocked(const ModuleTicket& ticket) const {
+    auto run = runs_.find(ticket.moduleId);
+    // Compared as packed: a ticket carries the run's low 24 bits.
+    return ticket.run != 0 && run != runs_.end() &&
+           (run->second & 0xFFFFFFu) == (ticket.run & 0xFFFFFFu);
+}
+
 IModule* CModuleTable::Find(int id) const {
     std::lock_guard<std::mutex> guard(lock_);
-    return FindLocked(id);
+    return FindLocked(id).get();
 }
 
 IModule* CModuleTable::Add(std::unique_ptr<IModule> module) {
     std::lock_guard<std::mutex> guard(lock_);
+    // A live module always has a current run, so run 0 is never current.
+    std::uint32_t& run = runs_[module->GetModuleId()];
+    if (run == 0) {
+        run = 1;
+    }
     modules_.push_back(std::move(module));
     return modules_.back().get();
 }
 
 void CModuleTable::StopWork() {
-    std::vector<IModule*> live;
+    std::vector<std::shared_ptr<IModule>> live;
     {
         std::lock_guard<std::mutex> guard(lock_);
-        for (const auto& module : modules_) {
-            live.push_back(module.get());
-        }
+        live = modules_;
     }
     // Outside the lock: a worker that is being stopped may still look a
     // module up before it ends.
-    for (IModule* module : live) {
+    for (const auto& module : live) {
         module->StopWork();
     }
 }
 
 void CModuleTable::Clear() {
-    std::vector<std::unique_ptr<IModule>> gone;
+    std::vector<std::shared_ptr<IModule>> gone;
     std::deque<PendingReply> dropped;
     {
         std::lock_guard<std::mutex> guard(lock_);
         gone.swap(modules_);
         dropped.swap(pending_);
         running_.clear();
+        // Events already on their way belong to modules that are going.
+        for (auto& [id, run] : runs_) {
+            ++run;
+        }
     }
     // Destroyed outside the lock: a module's destructor waits for its worker
     // threads, and a worker that looks a module up takes the lock.
@@ -54,7 +78,11 @@ void CModuleTable::Clear() {
 
 bool CModuleTable::BeginRequest(int id) {
     std::lock_guard<std::mutex> guard(lock_);
-    return running_.insert(id).second;
+    if (!running_.insert(id).second) {
+        return false;
+    }
+    ++runs_[id];
+    return true;
 }
 
 void CModuleTable::EndRequest(int id) {
@@ -67,47 +95,87 @@ bool CModuleTable::IsRunning(int id) const {
     return running_.count(id) != 0;
 }
 
-IModule* CModuleTable::DeliverReply(int id, const char* text, const PostEvent& post, bool* parsed) {
-    // Held while decoding too: the UI thread must not destroy the target
-    // meanwhile. ReadReply leaves the module itself untouched.
+void CModuleTable::BeginRun(int id) {
     std::lock_guard<std::mutex> guard(lock_);
-    IModule* module = FindLocked(id);
-    IModule* target = module ? FindLocked(module->GetResultTargetId()) : nullptr;
-    if (!target) {
-        running_.erase(id);
-        return nullptr;
+    ++runs_[id];
+}
+
+ModuleTicket CModuleTable::CurrentTicket(int id) const {
+    std::lock_guard<std::mutex> guard(lock_);
+    auto run = runs_.find(id);
+    return ModuleTicket{id, run == runs_.end() ? 0u : run->second};
+}
+
+IModule* CModuleTable::DeliverReply(int id, const char* text, const PostEvent& post, bool* parsed) {
+    ModuleTicket ticket;
+    std::shared_ptr<IModule> target;
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        std::shared_ptr<IModule> module = FindLocked(id);
+        target = module ? FindLocked(module->GetResultTargetId()) : nullptr;
+        if (!target) {
+            running_.erase(id);
+            return nullptr;
+        }
+        auto run = runs_.find(id);
+        ticket = ModuleTicket{id, run == runs_.end() ? 0u : run->second};
     }
+    // Decoded without the lock: the UI thread is never held up by a reply.
+    // The shared holder keeps the target alive meanwhile; ReadReply leaves
+    // the module itself untouched.
     std::unique_ptr<ModuleReply> reply = target->ReadReply(text);
     if (parsed) {
         *parsed = reply->parsed;
     }
+    std::lock_guard<std::mutex> guard(lock_);
+    bool live = std::find(modules_.begin(), modules_.end(), target) != modules_.end();
+    if (!live || !IsCurrentLocked(ticket)) {
+        // Cleared, or the module started anew, while the reply was decoded.
+        if (live) {
+            running_.erase(id);
+        }
+        return target.get();
+    }
     if (!post) {
         target->ApplyReply(*reply);
         running_.erase(id);
-        return target;
+        return target.get();
     }
-    pending_.push_back(PendingReply{target, id, std::move(reply)});
-    if (!post(target)) {
+    pending_.push_back(PendingReply{ticket, target->GetModuleId(), std::move(reply)});
+    if (!post(ticket)) {
         pending_.pop_back();
         running_.erase(id);
     }
-    return target;
+    return target.get();
 }
 
-IModule* CModuleTable::TakeEvent(const void* module) {
+IModule* CModuleTable::TakeEvent(const ModuleTicket& ticket, Arrival* arrival) {
+    Arrival ignored;
+    Arrival& why = arrival ? *arrival : ignored;
     std::lock_guard<std::mutex> guard(lock_);
-    auto live = std::find_if(modules_.begin(), modules_.end(),
-                             [module](const auto& m) { return m.get() == module; });
-    if (live == modules_.end()) {
-        return nullptr;
-    }
-    IModule* target = live->get();
-    auto queued = std::find_if(pending_.begin(), pending_.end(),
-                               [target](const PendingReply& p) { return p.target == target; });
+    auto queued = std::find_if(pending_.begin(), pending_.end(), [&ticket](const PendingReply& p) {
+        return (PackModuleTicket(p.ticket) == PackModuleTicket(ticket));
+    });
     if (queued != pending_.end()) {
-        target->ApplyReply(*queued->reply);
-        running_.erase(queued->requestId);
+        std::unique_ptr<ModuleReply> reply = std::move(queued->reply);
+        int targetId = queued->targetId;
         pending_.erase(queued);
+        std::shared_ptr<IModule> target = FindLocked(targetId);
+        if (!target || !IsCurrentLocked(ticket)) {
+            why = Arrival::Stale;
+            return nullptr;
+        }
+        target->ApplyReply(*reply);
+        running_.erase(ticket.moduleId);
+        why = Arrival::Reply;
+        return target.get();
     }
-    return target;
+    std::shared_ptr<IModule> module = FindLocked(ticket.moduleId);
+    if (module && IsCurrentLocked(ticket)) {
+        why = Arrival::Event;
+        return module.get();
+    }
+    why = (module || runs_.count(ticket.moduleId)) && ticket.run != 0 ? Arrival::Stale
+                                                                      : Arrival::Unknown;
+    return nullptr;
 }

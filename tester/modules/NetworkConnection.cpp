@@ -82,12 +82,12 @@ CNetworkConnection::CNetworkConnection() {
     if (!winsock_) {
         return;
     }
-    iphlpapi_ = ::LoadLibraryW(L"iphlpapi.dll");
-    if (!iphlpapi_) {
+    // From the system directory only, never a planted copy beside the program.
+    if (!iphlpapi_.Load(L"iphlpapi.dll")) {
         return;
     }
     auto proc = [&](const char* name) {
-        return reinterpret_cast<void*>(::GetProcAddress(iphlpapi_, name));
+        return reinterpret_cast<void*>(::GetProcAddress(iphlpapi_.Get(), name));
     };
     allocateTcpEx_ = reinterpret_cast<AllocateTableFn>(proc("AllocateAndGetTcpExTableFromStack"));
     allocateUdpEx_ = reinterpret_cast<AllocateTableFn>(proc("AllocateAndGetUdpExTableFromStack"));
@@ -106,9 +106,7 @@ CNetworkConnection::~CNetworkConnection() {
     // memory is. A pass is short, and the stop is seen before the next.
     worker_.Stop();
     processIds_.clear();
-    if (iphlpapi_) {
-        ::FreeLibrary(iphlpapi_);
-    }
+    iphlpapi_ = win::SystemLibrary();
     if (winsock_) {
         ::WSACleanup();
     }

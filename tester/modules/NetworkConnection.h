@@ -16,6 +16,7 @@
 #include "modules/EnvironmentRules.h"
 #include "modules/Module.h"
 #include "base/PeriodicThread.h"
+#include "win/SystemLibrary.h"
 #include "base/ReadWriteSpinLock.h"
 
 struct NetworkProgram {
@@ -68,7 +69,7 @@ private:
     std::set<std::uint32_t> processIds_;
     std::vector<NetworkProgram> programs_;
 
-    HMODULE iphlpapi_ = nullptr;
+    win::SystemLibrary iphlpapi_;
     AllocateTableFn allocateTcpEx_ = nullptr;
     AllocateTableFn allocateUdpEx_ = nullptr;
     InternalTableFn internalTcp2_ = nullptr;

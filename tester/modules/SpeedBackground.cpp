@@ -71,9 +71,7 @@ CSpeedBackground::~CSpeedBackground() {
     if (query_) {
         ::PdhCloseQuery(query_);
     }
-    if (iphlpapi_) {
-        ::FreeLibrary(iphlpapi_);
-    }
+    iphlpapi_ = win::SystemLibrary();
 }
 
 void CSpeedBackground::EnablePerformanceCounters() {
@@ -143,12 +141,12 @@ void CSpeedBackground::OpenCounterQuery() {
 }
 
 bool CSpeedBackground::OpenInterfaceTable() {
-    iphlpapi_ = ::LoadLibraryW(L"iphlpapi.dll");
-    if (!iphlpapi_) {
+    // From the system directory only, never a planted copy beside the program.
+    if (!iphlpapi_.Load(L"iphlpapi.dll")) {
         return false;
     }
-    getIfTable2_ = reinterpret_cast<void*>(::GetProcAddress(iphlpapi_, "GetIfTable2"));
-    freeMibTable_ = reinterpret_cast<void*>(::GetProcAddress(iphlpapi_, "FreeMibTable"));
+    getIfTable2_ = reinterpret_cast<void*>(::GetProcAddress(iphlpapi_.Get(), "GetIfTable2"));
+    freeMibTable_ = reinterpret_cast<void*>(::GetProcAddress(iphlpapi_.Get(), "FreeMibTable"));
     std::vector<envrules::InterfaceCounters> snapshot;
     if (!getIfTable2_ || !freeMibTable_ || !ReadInterfaceTable(snapshot)) {
         return false;

@@ -16,6 +16,7 @@
 #include "modules/EnvironmentRules.h"
 #include "modules/Module.h"
 #include "base/PeriodicThread.h"
+#include "win/SystemLibrary.h"
 #include "base/ThreadLock.h"
 
 class CSpeedBackground : public IThreadModule {
@@ -63,7 +64,7 @@ private:
     std::vector<std::wstring> adapters_;
 
     Source source_ = Source::None;
-    HMODULE iphlpapi_ = nullptr;
+    win::SystemLibrary iphlpapi_;
     void* getIfTable2_ = nullptr;
     void* freeMibTable_ = nullptr;
     envrules::InterfaceRateMeter meter_;

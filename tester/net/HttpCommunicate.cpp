@@ -177,11 +177,6 @@ HttpProgressState CHttpCommunicate::GetUploadProgress() const {
     return upload_;
 }
 
-DWORD WINAPI CHttpCommunicate::ThreadProc(void* self) {
-    static_cast<CHttpCommunicate*>(self)->RunThread();
-    return 0;
-}
-
 void CHttpCommunicate::RunThread() {
     if (!api_.Load(preferWinInet_)) {
         ReportEnd(HTTP_STEP_FAILED);
@@ -202,9 +197,6 @@ void CHttpCommunicate::RunThread() {
         CloseHandles();
         ReportEnd(step);
     }
-    std::shared_ptr<HttpRequestList> list = list_;
-    list->Remove(this);
-    delete this;
 }
 
 bool CHttpCommunicate::ObserverReachable() const {
@@ -640,71 +632,91 @@ int CHttpCommunicate::StepFinish() {
 
 // ---------------------------------------------------------------- manager
 
-void HttpRequestList::Remove(CHttpCommunicate* request) {
-    ScopedLock guard(lock);
-    running.remove(request);
-}
-
 CHttpManager::~CHttpManager() {
     StopAll();
 }
 
-bool CHttpManager::AddRequest(CHttpCommunicate* request) {
+HttpRequestId CHttpManager::AddRequest(std::unique_ptr<CHttpCommunicate> request) {
     if (request->proxy_.mode == PROXY_MANAGER_DEFAULT) {
         request->proxy_ = defaultProxy_;
     }
     if (request->userAgent_.empty()) {
         request->userAgent_ = userAgent_;
     }
-    request->list_ = list_;
+    std::vector<HttpRequestEntry> gone;
     ScopedLock lock(list_->lock);
-    // Threads that have ended are forgotten here, so the list stays short.
-    auto& threads = list_->threads;
-    threads.erase(std::remove_if(threads.begin(), threads.end(),
-                                 [](const win::Handle& h) {
-                                     return ::WaitForSingleObject(h.Get(), 0) == WAIT_OBJECT_0;
-                                 }),
-                  threads.end());
+    // Requests whose thread has ended are let go here, so the table stays
+    // short. They are destroyed after the lock is released.
+    list_->requests.TakeIf(
+        [](const HttpRequestEntry& e) { return e.ended && !e.thread->Running(); }, gone);
+    auto thread = std::make_shared<win::JoinedThread>();
     // Listed before its thread starts, so a manager destroyed right now
-    // still finds and stops it.
-    list_->running.push_back(request);
-    win::Handle thread(::CreateThread(nullptr, 0, &CHttpCommunicate::ThreadProc, request,
-                                      CREATE_SUSPENDED, nullptr));
-    if (!thread.Valid()) {
-        list_->running.remove(request);
-        delete request;
-        return false;
+    // still finds and stops it. The thread waits for this lock before it
+    // looks its request up.
+    HttpRequestId id = list_->requests.Add(HttpRequestEntry{std::move(request), thread, false});
+    std::shared_ptr<HttpRequestList> list = list_;
+    bool started = thread->Start(L"HTTP request", [list, id](const win::Event&) {
+        CHttpCommunicate* running = nullptr;
+        {
+            ScopedLock guard(list->lock);
+            running = list->requests.Find(id)->request.get();
+        }
+        // The entry, and the request in it, stay until this thread has
+        // ended: only ended entries whose thread is gone are let go.
+        running->RunThread();
+        ScopedLock guard(list->lock);
+        list->requests.Find(id)->ended = true;
+    });
+    if (!started) {
+        gone.push_back(std::move(*list_->requests.Take(id)));
+        return HttpRequestId{};
     }
-    ::ResumeThread(thread.Get());
-    threads.push_back(std::move(thread));
-    return true;
+    return id;
 }
 
-std::optional<HttpProgressState> CHttpManager::GetActiveProgress(const CHttpCommunicate* request) {
+std::optional<HttpProgressState> CHttpManager::GetActiveProgress(HttpRequestId id) {
     ScopedLock lock(list_->lock);
-    const auto& running = list_->running;
-    if (std::find(running.begin(), running.end(), request) == running.end()) {
+    const HttpRequestEntry* entry = list_->requests.Find(id);
+    if (!entry || entry->ended) {
         return std::nullopt;
     }
-    return request->GetDownloadProgress();
+    return entry->request->GetDownloadProgress();
+}
+
+std::optional<HttpTransferCount> CHttpManager::GetTransferCount(HttpRequestId id) {
+    ScopedLock lock(list_->lock);
+    const HttpRequestEntry* entry = list_->requests.Find(id);
+    if (!entry) {
+        return std::nullopt;
+    }
+    // An ended request is written by nobody any more.
+    if (entry->ended) {
+        return HttpTransferCount{entry->request->GetBytesReceived(), true};
+    }
+    return HttpTransferCount{entry->request->GetDownloadProgress().GetBytes(), false};
 }
 
 std::size_t CHttpManager::RunningCount() {
     ScopedLock lock(list_->lock);
-    return list_->running.size();
+    std::size_t running = 0;
+    list_->requests.ForEach(
+        [&running](HttpRequestId, const HttpRequestEntry& e) { running += e.ended ? 0 : 1; });
+    return running;
 }
 
 void CHttpManager::StopAll() {
     std::lock_guard<std::mutex> stopping(stopMutex_);
     std::vector<std::shared_ptr<HttpCallbackGate>> gates;
-    std::vector<win::Handle> threads;
+    std::vector<std::shared_ptr<win::JoinedThread>> threads;
     {
         ScopedLock lock(list_->lock);
-        for (CHttpCommunicate* request : list_->running) {
-            request->Stop();
-            gates.push_back(request->gate_);
-        }
-        threads.swap(list_->threads);
+        list_->requests.ForEach([&](HttpRequestId, HttpRequestEntry& e) {
+            if (!e.ended) {
+                e.request->Stop();
+            }
+            gates.push_back(e.request->gate_);
+            threads.push_back(e.thread);
+        });
     }
     // Cut every request from its observer; a callback in progress finishes
     // first. The list's lock is not held here, so an observer may still call
@@ -714,14 +726,12 @@ void CHttpManager::StopAll() {
         gate->closed = true;
     }
     DWORD start = ::GetTickCount();
-    for (win::Handle& thread : threads) {
+    for (const auto& thread : threads) {
         DWORD spent = ::GetTickCount() - start;
         DWORD left = spent < kStopWaitMs ? kStopWaitMs - spent : 0;
-        if (::WaitForSingleObject(thread.Get(), left) != WAIT_OBJECT_0) {
-            // Still blocked in the HTTP stack: the list keeps its handle.
-            ScopedLock lock(list_->lock);
-            list_->threads.push_back(std::move(thread));
-        }
+        // A thread still blocked in the HTTP stack keeps its entry; the
+        // shared holder lets this wait outlive the entry's removal.
+        ::WaitForSingleObject(thread->Get(), left);
     }
 }
 

@@ -1,5 +1,6 @@
 // One HTTP exchange run as a step machine on a thread of its own, and the
-// manager that starts requests and stops them all when it is destroyed.
+// manager that owns the requests, starts them and stops them all when it is
+// destroyed. Callers keep a request's id, never the request.
 #pragma once
 
 #include <windows.h>
@@ -14,34 +15,49 @@
 #include <string>
 #include <vector>
 
+#include "base/SlotTable.h"
 #include "base/ThreadLock.h"
 #include "net/DataStream.h"
 #include "net/HttpApi.h"
 #include "net/HttpCore.h"
 #include "win/Holders.h"
+#include "win/Thread.h"
 
 namespace Utils {
 
 class CHttpCommunicate;
 class CHttpManager;
 
-// What a manager shares with its request threads: the running requests and
-// the threads' handles. A request thread that a stop could not wake (a call
-// blocked inside the HTTP stack until its time-out) keeps it alive after the
-// manager is gone, so it never touches freed memory.
+// A request as its manager knows it: the slot and generation it was given.
+using HttpRequestId = tester::SlotId;
+
+// One request and the thread that runs it. The thread is shared so that a
+// stop can wait for it while the entry leaves the table.
+struct HttpRequestEntry {
+    std::unique_ptr<CHttpCommunicate> request;
+    std::shared_ptr<win::JoinedThread> thread;
+    // Set by the request thread when its work is done (under the list's lock).
+    bool ended = false;
+};
+
+// What a manager shares with its request threads: the requests, each owned
+// by its entry. A request thread that a stop could not wake (a call blocked
+// inside the HTTP stack until its time-out) keeps the list alive after the
+// manager is gone, so it never touches freed memory; its request goes with
+// the list.
 struct HttpRequestList {
     ThreadLock lock;
-    std::list<CHttpCommunicate*> running;
-    // The one owner of every request thread's handle, kept until the thread
-    // is known to have ended.
-    std::vector<win::Handle> threads;
+    tester::SlotTable<HttpRequestEntry> requests;
+};
 
-    void Remove(CHttpCommunicate* request);
+// A request's received byte count: live while it runs, final once it ended.
+struct HttpTransferCount {
+    std::uint64_t bytes = 0;
+    bool ended = false;
 };
 
 // Opens and closes a request's way to its observer. Shared, so a stop can
-// wait for a callback in progress even while the request ends and frees
-// itself.
+// wait for a callback in progress even while the request ends.
 struct HttpCallbackGate {
     std::mutex mutex;
     bool closed = false;
@@ -121,6 +137,7 @@ public:
     static constexpr std::uint32_t kReadBufferSize = 65536;
 
     CHttpCommunicate(const std::wstring& verb, const std::wstring& url);
+    ~CHttpCommunicate();
     CHttpCommunicate(const CHttpCommunicate&) = delete;
     CHttpCommunicate& operator=(const CHttpCommunicate&) = delete;
 
@@ -182,9 +199,7 @@ public:
 
 private:
     friend class CHttpManager;
-    ~CHttpCommunicate();
 
-    static DWORD WINAPI ThreadProc(void* self);
     void RunThread();
     int RunStep(int step);
     int StepSession();
@@ -255,7 +270,6 @@ private:
     int sendTimeout_ = 3000;
     int receiveTimeout_ = 6000;
     std::uint32_t progressInterval_ = 1000;
-    std::shared_ptr<HttpRequestList> list_;
     std::shared_ptr<HttpCallbackGate> gate_ = std::make_shared<HttpCallbackGate>();
     std::atomic<int> step_{0};
     // Checked between steps and reads. A flag, not an event: under Wine every
@@ -290,11 +304,17 @@ public:
     // Stops every running request and waits for every request thread.
     virtual ~CHttpManager();
 
-    // Takes the request (it belongs to its thread from now on). False, with
-    // the request destroyed and nothing reported, when no thread can start.
-    bool AddRequest(CHttpCommunicate* request);
+    // Takes the request and starts its thread; the id addresses it from now
+    // on. An empty id, with the request destroyed and nothing reported, when
+    // no thread can start. A request stays in the manager after its end, so
+    // its final count can be read, until a later AddRequest finds its thread
+    // gone or the manager goes.
+    HttpRequestId AddRequest(std::unique_ptr<CHttpCommunicate> request);
     // The download progress of a request that is still running.
-    std::optional<HttpProgressState> GetActiveProgress(const CHttpCommunicate* request);
+    std::optional<HttpProgressState> GetActiveProgress(HttpRequestId id);
+    // The bytes a request received: live while it runs, final once it has
+    // ended; empty for an id that names no request (any more).
+    std::optional<HttpTransferCount> GetTransferCount(HttpRequestId id);
     // Cuts every running request from its observer (no callback after this
     // returns), closes its handles (so a connect, send or receive blocked on
     // them returns at once on Windows) and waits up to kStopWaitMs for the
@@ -307,13 +327,15 @@ public:
     // call, which then runs to its time-out: 3 s connect, 3 s send, 6 s
     // receive). When that call returns the thread sees the stop, closes its
     // own handles, finds its callback gate closed (no observer call) and
-    // deletes its own request; it holds the request list and the gate by
+    // marks its entry ended; it holds the request list and the gate by
     // shared_ptr, so it touches nothing of the manager or of the observer,
-    // which may both be gone by then.
+    // which may both be gone by then (the list, and the request in it, then
+    // go when that thread lets go of the list).
     void StopAll();
 
     ProxySettings& DefaultProxy() { return defaultProxy_; }
     void SetUserAgent(const std::wstring& agent) { userAgent_ = agent; }
+    // Requests whose work has not ended yet.
     std::size_t RunningCount();
 
     // How long a stop waits for the request threads to end. Closing a

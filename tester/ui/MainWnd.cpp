@@ -51,7 +51,7 @@ bool IsLanConnection(bool& connected) {
 
 }  // namespace
 
-CMainWnd::CMainWnd() : IEventResponser(&hwnd_), factory_(&skinui::LayoutControls()) {
+CMainWnd::CMainWnd() : factory_(&skinui::LayoutControls()) {
     factory_.Register<CWebsiteItem>(L"WebsiteItem");
     factory_.Register<CWebsiteTestSpeedItem>(L"WebsiteTestSpeedItem");
     SetControlFactory(&factory_);
@@ -231,7 +231,7 @@ LRESULT CMainWnd::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
         return 0;
     }
     if (msg == tester::EventResponserDispathMsg()) {
-        DispatchModuleEvent(this, wParam, lParam);
+        DispatchModuleEvent(modules_, wParam, lParam);
         return 0;
     }
     if (msg == tester::FoundLanDeviceMsg()) {
@@ -732,7 +732,8 @@ void CMainWnd::OnModuleEvent(IModule* module, LPARAM extra) {
             }
             break;
         case MODULE_DOWNLOAD_TEST:
-            if (!unexpected({RESULT_OK, RESULT_OK_GUEST, RESULT_IN_PROGRESS})) {
+            if (!unexpected({RESULT_OK, RESULT_OK_GUEST, RESULT_IN_PROGRESS}) &&
+                ProgressDue(code)) {
                 OnDownloadEvent(module);
             }
             break;
@@ -757,7 +758,7 @@ void CMainWnd::OnModuleEvent(IModule* module, LPARAM extra) {
             break;
         case MODULE_ALL_NODES_TEST:
             if (!unexpected({RESULT_OK, RESULT_OK_GUEST, RESULT_IN_PROGRESS}) &&
-                lblSpeedTestingTitle_) {
+                lblSpeedTestingTitle_ && ProgressDue(code)) {
                 const int d = static_cast<CAllNodesTestSpeed*>(module)->GetProgressPercent();
                 SetProgress(progressSpeedTesting_, std::clamp(d, 0, 100));
                 SetText(lblSpeedTestingTitle_, tester::LatencyTitle(d));
@@ -772,11 +773,16 @@ void CMainWnd::OnModuleEvent(IModule* module, LPARAM extra) {
 }
 
 void CMainWnd::PrepareTestingPage() {
+    progressThrottle_.Reset();
     EnsurePage(tester::kPageTesting);
     SetText(lblSpeedTestingText_, L"");
     SetText(lblSpeedTestingTitle_, tester::PreparingTitle());
     SetProgress(progressSpeedTesting_, 0);
     ShowPage(tester::kPageTesting);
+}
+
+bool CMainWnd::ProgressDue(int code) {
+    return progressThrottle_.Due(::GetTickCount(), code != RESULT_IN_PROGRESS);
 }
 
 void CMainWnd::OnDownloadEvent(IModule* module) {

@@ -16,6 +16,7 @@
 #include "modules/ModServerBusy.h"
 #include "modules/ModuleManager.h"
 #include "modules/NetworkConnection.h"
+#include "ui/RedrawThrottle.h"
 #include "ui/WindowRules.h"
 
 class CWebsiteItem;
@@ -47,6 +48,7 @@ public:
     void OnCreate() override;
     void OnClick(HWND child) override;
 
+    HWND GetEventWindow() const override { return hwnd_; }
     void OnModuleEvent(IModule* module, LPARAM extra) override;
     void Notify(const std::wstring& type, CJOVWnd* sender) override;
 
@@ -81,6 +83,9 @@ private:
     void PrepareTestingPage();
     void ShowTestResult();
     void OnDownloadEvent(IModule* module);
+    // A progress event of the testing page is drawn (at most every 100 ms;
+    // a module's final state always).
+    bool ProgressDue(int code);
     void OnBusyReply();
     void OnBusyTick();
     void ShowBusyWithoutCountdown();
@@ -114,6 +119,7 @@ private:
     // Declared before the controls' owner goes: the base class deletes the
     // windows after this object's members, so the manager (which stops every
     // module and request) is destroyed first, with the window still whole.
+    tester::CRedrawThrottle progressThrottle_;
     CModuleManager modules_;
     int busyReturnPage_ = 13;
     CBusyCountdown busyCountdown_;

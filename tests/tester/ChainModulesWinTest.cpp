@@ -257,11 +257,12 @@ TEST(PingPass, AStopEndsAWaitingPassWithoutItsCallback) {
 // The window side of a manager: a message-only window that nobody reads.
 class QuietResponder : public IEventResponser {
 public:
-    QuietResponder() : IEventResponser(&window_) {
+    QuietResponder() {
         window_ = ::CreateWindowExW(0, L"STATIC", nullptr, 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
                                     nullptr, nullptr);
     }
     ~QuietResponder() override { ::DestroyWindow(window_); }
+    HWND GetEventWindow() const override { return window_; }
     void OnModuleEvent(IModule*, LPARAM) override {}
 
 private:

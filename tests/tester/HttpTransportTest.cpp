@@ -98,13 +98,13 @@ protected:
         RecordingObserver observer;
         {
             CHttpManager manager;
-            auto* request = new CHttpCommunicate(verb, server.Url(path));
+            auto request = std::make_unique<CHttpCommunicate>(verb, server.Url(path));
             request->SetPreferWinInet(PreferWinInet());
             request->SetObserver(&observer, 7);
             if (configure) {
                 configure(*request);
             }
-            EXPECT_TRUE(manager.AddRequest(request));
+            EXPECT_TRUE(manager.AddRequest(std::move(request)));
             EXPECT_TRUE(observer.Wait());
         }
         Outcome outcome = observer.Get();
@@ -482,10 +482,10 @@ TEST_P(Transport, StoppingTenBlockedRequestsReturnsWithinASecond) {
         StepCounter observer;
         auto manager = std::make_unique<CHttpManager>();
         for (int i = 0; i < 10; ++i) {
-            auto* request = new CHttpCommunicate(L"GET", server.Url());
+            auto request = std::make_unique<CHttpCommunicate>(L"GET", server.Url());
             request->SetPreferWinInet(PreferWinInet());
             request->SetObserver(&observer, i);
-            ASSERT_TRUE(manager->AddRequest(request));
+            ASSERT_TRUE(manager->AddRequest(std::move(request)));
         }
         for (int i = 0;
              i < 5000 && (observer.Count(c.reached) < 10 || server.Requests().size() < 10); ++i) {
@@ -510,12 +510,12 @@ TEST_P(Transport, ConcurrentStopsAreServedInTurnAndLateThreadsTouchNothing) {
     StepCounter observer;
     auto manager = std::make_unique<CHttpManager>();
     for (int i = 0; i < 10; ++i) {
-        auto* request = new CHttpCommunicate(L"GET", server.Url());
+        auto request = std::make_unique<CHttpCommunicate>(L"GET", server.Url());
         request->SetPreferWinInet(PreferWinInet());
         request->SetObserver(&observer, i);
         // Waiting for the reply ends by itself after 1.5 s.
         request->SetTimeouts(0, 3000, 3000, 1500);
-        ASSERT_TRUE(manager->AddRequest(request));
+        ASSERT_TRUE(manager->AddRequest(std::move(request)));
     }
     for (int i = 0; i < 5000 && server.Requests().size() < 10; ++i) {
         ::Sleep(1);
@@ -587,22 +587,23 @@ TEST_P(Transport, DestroyingTheManagerStopsTenRunningRequests) {
         }
     });
     LateCallbackObserver observer;
-    std::vector<CHttpCommunicate*> requests;
+    std::vector<Utils::HttpRequestId> requests;
     {
         auto manager = std::make_unique<CHttpManager>();
         for (int i = 0; i < 10; ++i) {
-            auto* request = new CHttpCommunicate(L"GET", server.Url());
+            auto request = std::make_unique<CHttpCommunicate>(L"GET", server.Url());
             request->SetPreferWinInet(PreferWinInet());
             // Kept in memory the body would pass the text reply cap.
             request->SetDiscardBody(true);
             request->SetObserver(&observer, i);
-            ASSERT_TRUE(manager->AddRequest(request));
-            requests.push_back(request);
+            Utils::HttpRequestId id = manager->AddRequest(std::move(request));
+            ASSERT_TRUE(id);
+            requests.push_back(id);
         }
         // Wait until every request is reading its body.
-        for (auto* request : requests) {
+        for (auto id : requests) {
             for (;;) {
-                auto progress = manager->GetActiveProgress(request);
+                auto progress = manager->GetActiveProgress(id);
                 ASSERT_TRUE(progress.has_value());
                 if (progress->GetBytes() > 0) {
                     break;
@@ -622,13 +623,50 @@ TEST_P(Transport, DestroyingTheManagerStopsTenRunningRequests) {
     EXPECT_EQ(observer.any.load(), seen);
 }
 
+TEST_P(Transport, AnEndedRequestIsReadByIdUntilItIsLetGo) {
+    LoopbackServer server(Reply("HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello"));
+    CHttpManager manager;
+    auto start = [&](RecordingObserver& observer) {
+        auto request = std::make_unique<CHttpCommunicate>(L"GET", server.Url());
+        request->SetPreferWinInet(PreferWinInet());
+        request->SetObserver(&observer, 1);
+        return manager.AddRequest(std::move(request));
+    };
+    RecordingObserver first;
+    Utils::HttpRequestId a = start(first);
+    ASSERT_TRUE(a);
+    ASSERT_TRUE(first.Wait());
+    for (int i = 0; i < 5000 && manager.RunningCount() > 0; ++i) {
+        ::Sleep(1);
+    }
+    ASSERT_EQ(manager.RunningCount(), 0u);
+    auto final = manager.GetTransferCount(a);
+    ASSERT_TRUE(final.has_value());
+    EXPECT_TRUE(final->ended);
+    EXPECT_EQ(final->bytes, 5u);
+    EXPECT_FALSE(manager.GetActiveProgress(a).has_value());
+
+    // Once its thread is gone the next request lets it go and takes its
+    // slot: the old id finds nothing, not the newcomer.
+    ::Sleep(200);
+    RecordingObserver second;
+    Utils::HttpRequestId b = start(second);
+    ASSERT_TRUE(b);
+    EXPECT_EQ(b.slot, a.slot);
+    EXPECT_NE(b, a);
+    EXPECT_FALSE(manager.GetTransferCount(a).has_value());
+    ASSERT_TRUE(second.Wait());
+    EXPECT_TRUE(manager.GetTransferCount(b).has_value());
+    EXPECT_FALSE(manager.GetTransferCount(Utils::HttpRequestId{}).has_value());
+}
+
 INSTANTIATE_TEST_SUITE_P(Stacks, Transport, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "WinINet" : "WinHTTP"; });
 
 TEST(TransportSetup, UrlIsSplitAtConstruction) {
-    CHttpCommunicate* request = nullptr;
     CHttpManager manager;
-    request = new CHttpCommunicate(L"POST", L"http://127.0.0.1:8123/a b/c?do=x&y=1");
+    auto request =
+        std::make_unique<CHttpCommunicate>(L"POST", L"http://127.0.0.1:8123/a b/c?do=x&y=1");
     EXPECT_EQ(request->GetHostName(), L"127.0.0.1");
     EXPECT_EQ(request->GetPort(), 8123);
     EXPECT_EQ(request->GetScheme(), Utils::SCHEME_HTTP);
@@ -638,17 +676,17 @@ TEST(TransportSetup, UrlIsSplitAtConstruction) {
     request->SetProxyMode(Utils::PROXY_DIRECT);
     RecordingObserver observer;
     request->SetObserver(&observer, 1);
-    ASSERT_TRUE(manager.AddRequest(request));
+    ASSERT_TRUE(manager.AddRequest(std::move(request)));
     EXPECT_TRUE(observer.Wait());
 
     CHttpManager other;
-    auto* bad = new CHttpCommunicate(L"GET", L"not a url");
+    auto bad = std::make_unique<CHttpCommunicate>(L"GET", L"not a url");
     EXPECT_EQ(bad->GetHostName(), L"");
     EXPECT_EQ(bad->GetRequestHeaders().size(), 3u);
     EXPECT_EQ(bad->GetProxySettings().mode, Utils::PROXY_MANAGER_DEFAULT);
     RecordingObserver badObserver;
     bad->SetObserver(&badObserver, 2);
-    ASSERT_TRUE(other.AddRequest(bad));
+    ASSERT_TRUE(other.AddRequest(std::move(bad)));
     EXPECT_TRUE(badObserver.Wait());
     EXPECT_EQ(badObserver.Get().end, 14);
 }

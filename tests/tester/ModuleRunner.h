@@ -17,11 +17,12 @@
 
 class ModuleRunner : public IEventResponser {
 public:
-    explicit ModuleRunner(const wchar_t* resultFile)
-        : IEventResponser(&hwnd_), resultFile_(resultFile) {}
+    explicit ModuleRunner(const wchar_t* resultFile) : resultFile_(resultFile) {}
     ModuleRunner(const ModuleRunner&) = delete;
     ModuleRunner& operator=(const ModuleRunner&) = delete;
     ~ModuleRunner() override = default;
+
+    HWND GetEventWindow() const override { return hwnd_; }
 
     // The window and the manager; the runner gives up after giveUpMs.
     bool CreateRunnerWindow(const wchar_t* className, UINT giveUpMs) {
@@ -64,7 +65,9 @@ protected:
     }
 
     // A module event arrived (the tester's window dispatches it alike).
-    virtual void OnModuleEventMessage(WPARAM wp, LPARAM lp) { DispatchModuleEvent(this, wp, lp); }
+    virtual void OnModuleEventMessage(WPARAM wp, LPARAM lp) {
+        DispatchModuleEvent(modules_, wp, lp);
+    }
     // Other messages of the runner's own; true when handled.
     virtual bool OnRunnerMessage(UINT, WPARAM, LPARAM) { return false; }
 

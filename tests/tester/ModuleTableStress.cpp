@@ -82,10 +82,10 @@ bool Shows(const CAuthentication& module, int n) {
 int main() {
     CModuleTable table;
     auto* module = static_cast<CAuthentication*>(table.Add(std::make_unique<CAuthentication>()));
-    Queue<const void*> messages;  // the UI thread's message queue
-    Queue<int> jobs;              // replies for the request threads; 0 ends a thread
-    CModuleTable::PostEvent post = [&messages](IModule* target) {
-        messages.Push(target);
+    Queue<ModuleTicket> messages;  // the UI thread's message queue
+    Queue<int> jobs;               // replies for the request threads; 0 ends a thread
+    CModuleTable::PostEvent post = [&messages](const ModuleTicket& ticket) {
+        messages.Push(ticket);
         return true;
     };
 
@@ -113,7 +113,7 @@ int main() {
             fail("second start accepted while running", n);
         }
         jobs.Push(n);
-        const void* event = nullptr;
+        ModuleTicket event;
         while (!messages.TryPop(event)) {
             if (!Shows(*module, n - 1)) {
                 fail("module changed before its event arrived", n);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 #include "modules/Authentication.h"
@@ -21,9 +22,9 @@ constexpr char kGuest[] =
 
 struct ModuleTableTest : ::testing::Test {
     CModuleTable table;
-    std::vector<IModule*> posted;
-    CModuleTable::PostEvent post = [this](IModule* target) {
-        posted.push_back(target);
+    std::vector<ModuleTicket> posted;
+    CModuleTable::PostEvent post = [this](const ModuleTicket& ticket) {
+        posted.push_back(ticket);
         return true;
     };
     CAuthentication* auth =
@@ -41,7 +42,7 @@ TEST_F(ModuleTableTest, AStartWhileTheRequestRunsIsRefused) {
     // The reply alone does not end the request: its event must be handled.
     EXPECT_EQ(table.DeliverReply(2, kOk, post), auth);
     EXPECT_FALSE(table.BeginRequest(2));
-    EXPECT_EQ(table.TakeEvent(auth), auth);
+    EXPECT_EQ(table.TakeEvent(posted.at(0)), auth);
     EXPECT_FALSE(table.IsRunning(2));
     EXPECT_TRUE(table.BeginRequest(2));
 
@@ -54,7 +55,7 @@ TEST_F(ModuleTableTest, ReplyIsTakenInWhenItsEventArrivesInOrder) {
     bool parsed = false;
     ASSERT_EQ(table.DeliverReply(2, kOk, post, &parsed), auth);
     EXPECT_TRUE(parsed);
-    ASSERT_EQ(posted, std::vector<IModule*>{auth});
+    ASSERT_EQ(posted, std::vector<ModuleTicket>{table.CurrentTicket(auth->GetModuleId())});
     // Decoded, not yet in the module.
     EXPECT_EQ(auth->GetResultCode(), RESULT_NONE);
     EXPECT_EQ(auth->GetAccount(), L"");
@@ -64,27 +65,27 @@ TEST_F(ModuleTableTest, ReplyIsTakenInWhenItsEventArrivesInOrder) {
     ASSERT_TRUE(table.BeginRequest(1));
     ASSERT_EQ(table.DeliverReply(1, kGuest, post), auth);
 
-    EXPECT_EQ(table.TakeEvent(auth), auth);
+    EXPECT_EQ(table.TakeEvent(posted.at(0)), auth);
     EXPECT_EQ(auth->GetResultCode(), RESULT_OK);
     EXPECT_EQ(auth->GetAccount(), L"a1");
     EXPECT_FALSE(table.IsRunning(2));
     EXPECT_TRUE(table.IsRunning(1));
-    EXPECT_EQ(table.TakeEvent(auth), auth);
+    EXPECT_EQ(table.TakeEvent(posted.at(1)), auth);
     EXPECT_EQ(auth->GetResultCode(), RESULT_OK_GUEST);
     EXPECT_EQ(auth->GetAccount(), L"g2");
     EXPECT_FALSE(table.IsRunning(1));
     // An event without a queued reply (a thread module's own) changes nothing.
-    EXPECT_EQ(table.TakeEvent(auth), auth);
+    EXPECT_EQ(table.TakeEvent(posted.at(0)), auth);
     EXPECT_EQ(auth->GetAccount(), L"g2");
 }
 
 TEST_F(ModuleTableTest, EventForAModuleThatIsGoneIsDropped) {
     ASSERT_TRUE(table.BeginRequest(2));
     ASSERT_EQ(table.DeliverReply(2, kOk, post), auth);
-    const void* stale = posted.at(0);
+    const ModuleTicket stale = posted.at(0);
     table.Clear();
     EXPECT_EQ(table.TakeEvent(stale), nullptr);
-    EXPECT_EQ(table.TakeEvent(nullptr), nullptr);
+    EXPECT_EQ(table.TakeEvent(ModuleTicket{}), nullptr);
     EXPECT_FALSE(table.IsRunning(2));
     EXPECT_EQ(table.Find(2), nullptr);
 }
@@ -98,10 +99,10 @@ TEST_F(ModuleTableTest, ReplyForAMissingModuleOrTargetEndsTheRequest) {
 
 TEST_F(ModuleTableTest, FailedPostDropsTheReplyAndEndsTheRequest) {
     ASSERT_TRUE(table.BeginRequest(2));
-    CModuleTable::PostEvent refused = [](IModule*) { return false; };
+    CModuleTable::PostEvent refused = [](const ModuleTicket&) { return false; };
     EXPECT_EQ(table.DeliverReply(2, kOk, refused), auth);
     EXPECT_FALSE(table.IsRunning(2));
-    EXPECT_EQ(table.TakeEvent(auth), auth);
+    EXPECT_EQ(table.TakeEvent(table.CurrentTicket(2)), auth);
     EXPECT_EQ(auth->GetResultCode(), RESULT_NONE);
 }
 
@@ -145,6 +146,132 @@ TEST_F(ModuleTableTest, StoppingAndDestroyingTheModulesLeaveTheTableOpen) {
     EXPECT_EQ(table.Find(MODULE_USER_AUTH_MODE), nullptr);
     EXPECT_FALSE(table.IsRunning(2));
     EXPECT_EQ(table.TakeEvent(posted.at(0)), nullptr);
+}
+
+TEST_F(ModuleTableTest, AnEventIsAppliedOnlyWhileItsTicketIsCurrent) {
+    using Arrival = CModuleTable::Arrival;
+    struct Case {
+        const char* name;
+        // Runs between the reply's delivery and its event's arrival.
+        std::function<void(ModuleTableTest&)> meanwhile;
+        Arrival arrival;
+        const wchar_t* account;  // what the module shows afterwards
+    } cases[] = {
+        {"current", [](ModuleTableTest&) {}, Arrival::Reply, L"a1"},
+        {"the module started anew", [](ModuleTableTest& t) { t.table.BeginRun(2); }, Arrival::Stale,
+         L""},
+        {"the modules were cleared and made again",
+         [](ModuleTableTest& t) {
+             t.table.Clear();
+             t.auth =
+                 static_cast<CAuthentication*>(t.table.Add(std::make_unique<CAuthentication>()));
+         },
+         Arrival::Stale, L""},
+    };
+    for (const auto& c : cases) {
+        table.Clear();
+        posted.clear();
+        auth = static_cast<CAuthentication*>(table.Add(std::make_unique<CAuthentication>()));
+        ASSERT_TRUE(table.BeginRequest(2)) << c.name;
+        ASSERT_EQ(table.DeliverReply(2, kOk, post), auth) << c.name;
+        ASSERT_EQ(posted.size(), 1u) << c.name;
+        c.meanwhile(*this);
+        Arrival arrival = Arrival::Unknown;
+        IModule* taken = table.TakeEvent(posted[0], &arrival);
+        EXPECT_EQ(arrival, c.arrival) << c.name;
+        EXPECT_EQ(taken, c.arrival == Arrival::Reply ? auth : nullptr) << c.name;
+        EXPECT_EQ(auth->GetAccount(), c.account) << c.name;
+        // Whatever happened, the reply is gone: the same event again is no
+        // reply any more.
+        EXPECT_NE(table.TakeEvent(posted[0], &arrival), auth == taken ? nullptr : auth) << c.name;
+        EXPECT_NE(arrival, Arrival::Reply) << c.name;
+    }
+}
+
+TEST_F(ModuleTableTest, EventsWithoutAReplyFollowTheRunsOfTheirModule) {
+    using Arrival = CModuleTable::Arrival;
+    ModuleTicket first = table.CurrentTicket(2);
+    EXPECT_NE(first.run, 0u);
+    table.BeginRun(2);
+    ModuleTicket second = table.CurrentTicket(2);
+    struct Case {
+        const char* name;
+        ModuleTicket ticket;
+        Arrival arrival;
+    } cases[] = {
+        {"the current run", second, Arrival::Event},
+        {"an earlier run of the same module", first, Arrival::Stale},
+        {"a module that was never made", ModuleTicket{MODULE_LAN_SCAN, 1}, Arrival::Unknown},
+        {"no ticket at all", ModuleTicket{}, Arrival::Unknown},
+        {"run 0 of a live module", ModuleTicket{2, 0}, Arrival::Unknown},
+    };
+    for (const auto& c : cases) {
+        Arrival arrival = Arrival::Reply;
+        IModule* taken = table.TakeEvent(c.ticket, &arrival);
+        EXPECT_EQ(arrival, c.arrival) << c.name;
+        EXPECT_EQ(taken, c.arrival == Arrival::Event ? auth : nullptr) << c.name;
+    }
+}
+
+// Module 2 that runs `during` while it decodes a reply, as the UI thread
+// may do while a request thread decodes.
+class InterruptedModule : public CAuthentication {
+public:
+    std::unique_ptr<ModuleReply> ReadReply(const char* text) const override {
+        if (during) {
+            during();
+        }
+        return CAuthentication::ReadReply(text);
+    }
+    std::function<void()> during;
+};
+
+TEST(ModuleTableDecoding, AReplyDecodedWhileItsModuleStartsAnewIsDropped) {
+    CModuleTable table;
+    auto* module =
+        static_cast<InterruptedModule*>(table.Add(std::make_unique<InterruptedModule>()));
+    // The table's lock is free while a reply is decoded: taking it here
+    // would hang otherwise.
+    module->during = [&] {
+        EXPECT_TRUE(table.IsRunning(2));
+        table.BeginRun(2);
+    };
+    std::vector<ModuleTicket> posted;
+    CModuleTable::PostEvent post = [&posted](const ModuleTicket& ticket) {
+        posted.push_back(ticket);
+        return true;
+    };
+    ASSERT_TRUE(table.BeginRequest(2));
+    EXPECT_EQ(table.DeliverReply(2, kOk, post), module);
+    EXPECT_TRUE(posted.empty());
+    EXPECT_FALSE(table.IsRunning(2));
+    EXPECT_EQ(module->GetAccount(), L"");
+
+    // Undisturbed, the next reply travels as usual.
+    module->during = nullptr;
+    ASSERT_TRUE(table.BeginRequest(2));
+    EXPECT_EQ(table.DeliverReply(2, kOk, post), module);
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(table.TakeEvent(posted[0]), module);
+    EXPECT_EQ(module->GetAccount(), L"a1");
+}
+
+TEST(ModuleTicket, PacksIntoOneMessageNumber) {
+    struct Case {
+        ModuleTicket ticket;
+        ModuleTicket unpacked;
+    } cases[] = {
+        {{MODULE_AUTHENTICATION, 1}, {MODULE_AUTHENTICATION, 1}},
+        {{MODULE_NONE, 0xFFFFFFu}, {MODULE_NONE, 0xFFFFFFu}},
+        // The run keeps its low 24 bits, as a 32-bit WPARAM allows.
+        {{MODULE_WEBSITE_TEST, 0x1000002u}, {MODULE_WEBSITE_TEST, 2}},
+        {{}, {}},
+    };
+    for (const auto& c : cases) {
+        std::uintptr_t packed = PackModuleTicket(c.ticket);
+        EXPECT_LE(packed, 0xFFFFFFFFu);
+        EXPECT_EQ(UnpackModuleTicket(packed), c.unpacked) << c.ticket.moduleId;
+    }
 }
 
 TEST(ModuleReply, ReadingLeavesTheModuleAsItWas) {

@@ -156,7 +156,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             table.Add(std::move(module));
         }
     }
-    const CModuleTable::PostEvent post = [](IModule*) { return true; };
+    const CModuleTable::PostEvent post = [](const ModuleTicket&) { return true; };
     for (int id = 0; id <= MODULE_NONE; ++id) {
         IModule* module = table.Find(id);
         if (!module || KindOfModule(id) != ModuleKind::Request) {
@@ -165,7 +165,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Check(table.BeginRequest(id));
         bool parsed = false;
         IModule* target = table.DeliverReply(id, body.c_str(), post, &parsed);
-        Check(target != nullptr && table.TakeEvent(target) == target);
+        Check(target != nullptr && table.TakeEvent(table.CurrentTicket(id)) == target);
         Check(!table.IsRunning(id));
         const int code = target->GetResultCode();
         Check(parsed ? code >= RESULT_OK && code <= RESULT_OTHER : code == RESULT_NONE);

@@ -22,6 +22,7 @@
 #include "modules/SystemProbes.h"
 #include "modules/TesterModules.h"
 #include "modules/WebsiteTestSpeed.h"
+#include "ui/EventFlow.h"
 #include "ui/ListItems.h"
 #include "ui/WindowRules.h"
 #include "win/SkinNameProp.h"
@@ -670,105 +671,96 @@ void CMainWnd::OnButton(CJOVWnd* sender) {
 // ---- Module events -----------------------------------------------------------------------
 
 void CMainWnd::OnModuleEvent(IModule* module, LPARAM extra) {
-    const int code = module->GetResultCode();
-    const int id = module->GetModuleId();
-    if (code == RESULT_NONE || code == RESULT_OTHER) {
-        ShowNetworkError();
-        return;
+    tester::ModuleAnswer answer;
+    answer.module = module->GetModuleId();
+    answer.code = module->GetResultCode();
+    if (answer.module == MODULE_USER_AUTH_MODE) {
+        const auto* mode = static_cast<CModUserAuthMode*>(module);
+        answer.accountRequired = mode->IsAccountRequired();
+        answer.nextModule = mode->GetNextModuleId();
     }
-    // Codes the flow has no row for, and successes after which nothing
-    // follows, would leave the customer waiting on a page forever: they show
-    // the error page.
-    auto unexpected = [&](std::initializer_list<int> handled) {
-        if (std::find(handled.begin(), handled.end(), code) != handled.end()) {
-            return false;
+    // The table (EventFlow.cpp) decides; this only carries the step out.
+    const tester::FlowDecision decision = tester::DecideFlowStep(answer);
+    if (decision.resetsBusyCount) {
+        if (auto* busy = modules_.GetModuleAs<CModServerBusy>(MODULE_SERVER_BUSY)) {
+            busy->OnOtherReply();
         }
-        ShowNetworkError();
-        return true;
-    };
-    switch (id) {
-        case MODULE_USER_AUTH_MODE: {
-            if (unexpected({RESULT_OK, RESULT_OK_GUEST})) {
-                return;
-            }
-            auto* mode = static_cast<CModUserAuthMode*>(module);
-            if (mode->IsAccountRequired()) {
-                auto* auth = modules_.GetModuleAs<CAuthentication>(MODULE_AUTHENTICATION);
-                CJOVWnd* edit = Find(L"txtInputAccount");
-                if (auth && edit) {
-                    edit->SetTitle(auth->GetTypedAccount());
-                    skinui::SetVisible(Find(L"lblMustInputText"), auth->GetTypedAccount().empty());
-                }
-                skinui::SetEnabled(Find(L"btnInputAccount"), true);
-                ShowPage(tester::kPageInputAccount);
-            } else if (mode->GetNextModuleId() == MODULE_NONE) {
-                ShowNetworkError();  // a guest answer names no identification
-            }
+    }
+    using tester::FlowStep;
+    switch (decision.step) {
+        case FlowStep::kNothing:
+        case FlowStep::kWebsiteTimingDone:
             break;
-        }
-        case MODULE_AUTHENTICATION:
-            skinui::SetEnabled(FindBuilt(L"btnInputAccount"), true);
-            if (code == RESULT_OK) {
-                ShowUserInfo();
-            } else {
-                LogInfoTo(kLog, L"IP反查认证:非合法用户");
-                ShowPage(tester::kPageOutOfRange);
-            }
+        case FlowStep::kNetworkError:
+            ShowNetworkError();
             break;
-        case MODULE_ENVIRONMENT_REPORT:
-            if (!unexpected({RESULT_OK, RESULT_OK_GUEST})) {
-                PrepareTestingPage();
-            }
+        case FlowStep::kAskAccount:
+            ShowAccountPage();
             break;
-        case MODULE_ALL_SPEED_NODES:
-            unexpected({RESULT_OK});  // a guest answer has no successor
+        case FlowStep::kShowUserInfo:
+            ShowUserInfo();
             break;
-        case MODULE_SPEED_TEST_NODES:
-            if (code == RESULT_SYSTEM_BUSY) {
-                OnBusyReply();
-            } else if (auto* busy = modules_.GetModuleAs<CModServerBusy>(MODULE_SERVER_BUSY)) {
-                busy->OnOtherReply();
-                unexpected({RESULT_OK, RESULT_OK_GUEST});
-            }
+        case FlowStep::kOutOfRange:
+            LogInfoTo(kLog, L"IP反查认证:非合法用户");
+            ShowPage(tester::kPageOutOfRange);
             break;
-        case MODULE_DOWNLOAD_TEST:
-            if (!unexpected({RESULT_OK, RESULT_OK_GUEST, RESULT_IN_PROGRESS}) &&
-                ProgressDue(code)) {
-                OnDownloadEvent(module);
-            }
+        case FlowStep::kPrepareTesting:
+            PrepareTestingPage();
             break;
-        case MODULE_POST_RESULT:
-            if (code == RESULT_OK) {
-                ShowTestResult();
-            } else {
-                ShowBusyWithoutCountdown();
-            }
-            break;
-        case MODULE_DEFAULT_WEBSITES:
-            ShowWebsiteList();
-            break;
-        case MODULE_SAVE_HTTP_RESULT:
-            skinui::SetEnabled(FindBuilt(L"btnHttpTestReturn"), true);
-            skinui::SetEnabled(FindBuilt(L"btnHttpTestSpeed"), true);
-            break;
-        case MODULE_HTTP_SPEED_LEVEL:
-            if (!unexpected({RESULT_OK, RESULT_OK_GUEST})) {
-                ShowWebsiteTimingPage();
-            }
-            break;
-        case MODULE_ALL_NODES_TEST:
-            if (!unexpected({RESULT_OK, RESULT_OK_GUEST, RESULT_IN_PROGRESS}) &&
-                lblSpeedTestingTitle_ && ProgressDue(code)) {
+        case FlowStep::kLatencyProgress:
+            if (lblSpeedTestingTitle_ && ProgressDue(answer.code)) {
                 const int d = static_cast<CAllNodesTestSpeed*>(module)->GetProgressPercent();
                 SetProgress(progressSpeedTesting_, std::clamp(d, 0, 100));
                 SetText(lblSpeedTestingTitle_, tester::LatencyTitle(d));
             }
             break;
-        case MODULE_WEBSITE_TEST:
+        case FlowStep::kServerBusy:
+            OnBusyReply();
+            break;
+        case FlowStep::kDownloadProgress:
+        case FlowStep::kDownloadFinished:
+            if (ProgressDue(answer.code)) {
+                OnDownloadEvent(module);
+            }
+            break;
+        case FlowStep::kShowResult:
+            ShowTestResult();
+            break;
+        case FlowStep::kBusyWithoutCountdown:
+            ShowBusyWithoutCountdown();
+            break;
+        case FlowStep::kShowWebsites:
+            ShowWebsiteList();
+            break;
+        case FlowStep::kShowWebsiteTiming:
+            ShowWebsiteTimingPage();
+            break;
+        case FlowStep::kWebsiteItem:
             UpdateWebsiteTimingItem(extra);
             break;
-        default:
-            break;
+    }
+    EnableFlowButtons(decision.buttons);
+}
+
+void CMainWnd::ShowAccountPage() {
+    auto* auth = modules_.GetModuleAs<CAuthentication>(MODULE_AUTHENTICATION);
+    CJOVWnd* edit = Find(L"txtInputAccount");
+    if (auth && edit) {
+        edit->SetTitle(auth->GetTypedAccount());
+        skinui::SetVisible(Find(L"lblMustInputText"), auth->GetTypedAccount().empty());
+    }
+    ShowPage(tester::kPageInputAccount);
+}
+
+void CMainWnd::EnableFlowButtons(std::uint8_t buttons) {
+    if (buttons & tester::kButtonAccount) {
+        skinui::SetEnabled(FindBuilt(L"btnInputAccount"), true);
+    }
+    if (buttons & tester::kButtonWebsiteStart) {
+        skinui::SetEnabled(FindBuilt(L"btnHttpTestSpeed"), true);
+    }
+    if (buttons & tester::kButtonWebsiteReturn) {
+        skinui::SetEnabled(FindBuilt(L"btnHttpTestReturn"), true);
     }
 }
 

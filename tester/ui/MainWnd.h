@@ -106,6 +106,10 @@ private:
     void ShowWebsiteTimingPage();
     void UpdateWebsiteTimingItem(LPARAM index);
     void EnableTickedStartButtons();
+    // The account page with the account typed before (the flow's "ask").
+    void ShowAccountPage();
+    // The buttons a flow step gives back (tester::FlowButton bits).
+    void EnableFlowButtons(std::uint8_t buttons);
     // Sends browserNorvixLicense to the terms page.
     void NavigateLicense();
 

@@ -5,13 +5,13 @@
 
 #include "FunctionControl.h"
 #include "HostProtocol.h"
-#include "JOVBrowserWnd.h"
-#include "JOVButton.h"
-#include "JOVNetImg.h"
-#include "JOVSkinElement.h"
+#include "media/JOVBrowserWnd.h"
+#include "controls/JOVButton.h"
+#include "media/JOVNetImg.h"
+#include "document/JOVSkinElement.h"
 #include "PaneUtil.h"
 #include "PluginState.h"
-#include "SkinText.h"
+#include "base/SkinText.h"
 
 namespace {
 

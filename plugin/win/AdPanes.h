@@ -13,7 +13,7 @@
 #include "BaseThread.h"
 #include "ContentFeed.h"
 #include "ContentPanes.h"
-#include "JOVHttp.h"
+#include "net/JOVHttp.h"
 #include "MainFrame.h"
 
 class CJOVNetImg;

@@ -6,13 +6,13 @@
 
 #include "AdPanes.h"
 #include "FunctionControl.h"
-#include "JOVNetImg.h"
+#include "media/JOVNetImg.h"
 #include "HostProtocol.h"
-#include "JOVSkinElement.h"
-#include "JOVStatic.h"
+#include "document/JOVSkinElement.h"
+#include "controls/JOVStatic.h"
 #include "PaneUtil.h"
 #include "PluginState.h"
-#include "SkinText.h"
+#include "base/SkinText.h"
 
 namespace {
 

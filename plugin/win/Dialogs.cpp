@@ -3,9 +3,9 @@
 #include <memory>
 
 #include "FunctionControl.h"
-#include "JOVDialog.h"
-#include "JOVSkinManager.h"
-#include "JOVWndSkin.h"
+#include "frame/JOVDialog.h"
+#include "document/JOVSkinManager.h"
+#include "window/JOVWndSkin.h"
 #include "MainFrame.h"
 #include "PluginState.h"
 

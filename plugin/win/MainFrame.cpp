@@ -9,13 +9,13 @@
 #include "FrameLayout.h"
 #include "FunctionControl.h"
 #include "HostProtocol.h"
-#include "JOVProgressBar.h"
-#include "JOVSkinElement.h"
+#include "controls/JOVProgressBar.h"
+#include "document/JOVSkinElement.h"
 #include "OverlayModel.h"
 #include "PanesLeft.h"
 #include "PanesRight.h"
 #include "PluginState.h"
-#include "SkinText.h"
+#include "base/SkinText.h"
 #include "win/RunsUnderWine.h"
 
 namespace {

@@ -10,8 +10,8 @@
 
 #include "BaseThread.h"
 #include "FastStateManager.h"
-#include "JOVHttp.h"
-#include "JOVPane.h"
+#include "net/JOVHttp.h"
+#include "controls/JOVPane.h"
 
 class CJOVProgressBar;
 

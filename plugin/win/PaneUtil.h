@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "JOVWnd.h"
+#include "window/JOVWnd.h"
 
 namespace plugin {
 

@@ -1,10 +1,10 @@
 #include "PanesLeft.h"
 
-#include "JOVSkinElement.h"
+#include "document/JOVSkinElement.h"
 #include "PaneUtil.h"
 #include "PanesRight.h"
 #include "PluginState.h"
-#include "SkinText.h"
+#include "base/SkinText.h"
 
 using plugin::IsWnd;
 using plugin::MakeChild;

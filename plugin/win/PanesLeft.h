@@ -6,7 +6,7 @@
 
 #include <windows.h>
 
-#include "JOVHttp.h"
+#include "net/JOVHttp.h"
 #include "MainFrame.h"
 #include "PaneRules.h"
 

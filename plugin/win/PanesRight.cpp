@@ -1,14 +1,14 @@
 #include "PanesRight.h"
 
 #include "FunctionControl.h"
-#include "JOVEdit.h"
-#include "JOVProgressBar.h"
-#include "JOVSkinElement.h"
-#include "JOVStatic.h"
+#include "controls/JOVEdit.h"
+#include "controls/JOVProgressBar.h"
+#include "document/JOVSkinElement.h"
+#include "controls/JOVStatic.h"
 #include "PaneUtil.h"
 #include "PanesLeft.h"
 #include "PluginState.h"
-#include "SkinText.h"
+#include "base/SkinText.h"
 
 using plugin::MakeChild;
 using plugin::SetWndText;

@@ -5,7 +5,7 @@
 
 #include <windows.h>
 
-#include "JOVButton.h"
+#include "controls/JOVButton.h"
 #include "MainFrame.h"
 #include "PaneRules.h"
 

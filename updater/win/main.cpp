@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "ExceptionDump.h"
-#include "JOVSkinManager.h"
+#include "document/JOVSkinManager.h"
 #include "MainFrame.h"
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {

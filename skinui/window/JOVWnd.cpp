@@ -1,28 +1,211 @@
 #include "window/JOVWnd.h"
 
+#include <map>
 #include <memory>
+#include <string>
 
 #include "base/SkinText.h"
 #include "document/JOVSkinElement.h"
 #include "win/Holders.h"
+#include "win/SkinNameProp.h"
+#include "win/Trace.h"
 #include "window/JOVControlFactory.h"
+#include "window/JOVDispatchScope.h"
 #include "window/JOVDraw.h"
 #include "window/JOVWndSkin.h"
 
-bool IsBackgroundLender(HWND wnd) {
-    if (!wnd) {
+namespace {
+
+constexpr wchar_t kObjectProp[] = L"WndX";
+
+// The system procedure behind each superclass, by engine class name.
+std::map<std::wstring, WNDPROC>& BaseProcs() {
+    static std::map<std::wstring, WNDPROC> procs;
+    return procs;
+}
+
+WNDPROC BaseProcOfClass(HWND wnd) {
+    wchar_t name[128] = {};
+    ::GetClassNameW(wnd, name, 128);
+    const auto it = BaseProcs().find(name);
+    return it != BaseProcs().end() ? it->second : ::DefWindowProcW;
+}
+
+// "skinui: RegisterClassExW CJOVButton failed: error ..." with the last error.
+void TraceRegistration(const wchar_t* call, const wchar_t* className) {
+    const DWORD error = ::GetLastError();
+    const std::wstring what = std::wstring(call) + L" " + className;
+    win::TraceFailure(L"skinui", what.c_str(), error);
+}
+
+}  // namespace
+
+bool CJOVWnd::RegisterWindowClass() {
+    const wchar_t* className = GetWindowClassName();
+    const HINSTANCE instance = skinui::SkinInstance();
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof(wc);
+    if (const wchar_t* super = GetSuperClassName()) {
+        auto& procs = BaseProcs();
+        const auto known = procs.find(className);
+        if (known != procs.end()) {
+            baseProc_ = known->second;
+            return true;
+        }
+        if (!::GetClassInfoExW(nullptr, super, &wc) && !::GetClassInfoExW(instance, super, &wc)) {
+            TraceRegistration(L"GetClassInfoExW", super);
+            return false;
+        }
+        baseProc_ = wc.lpfnWndProc;
+        wc.lpfnWndProc = ControlProc;
+        wc.hInstance = instance;
+        wc.lpszClassName = className;
+        wc.style = GetClassStyle();
+        if (!::RegisterClassExW(&wc) && ::GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
+            TraceRegistration(L"RegisterClassExW", className);
+            return false;
+        }
+        procs[className] = baseProc_;
+        return true;
+    }
+    baseProc_ = ::DefWindowProcW;
+    wc.style = GetClassStyle();
+    wc.lpfnWndProc = WndProc;
+    wc.hInstance = instance;
+    wc.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
+    wc.lpszClassName = className;
+    if (!::RegisterClassExW(&wc) && ::GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
+        TraceRegistration(L"RegisterClassExW", className);
         return false;
     }
-    wchar_t name[64] = {};
-    ::GetClassNameW(wnd, name, 64);
-    static constexpr const wchar_t* kLenders[] = {L"CJOVFrameWnd", L"CJOVWnd",    L"CJOVTabView",
-                                                  L"CJOVHorPane",  L"CJOVDialog", L"CJOVPane"};
-    for (const wchar_t* lender : kLenders) {
-        if (::lstrcmpW(name, lender) == 0) {
-            return true;
+    return true;
+}
+
+CJOVWnd* CJOVWnd::FromHandle(HWND wnd) {
+    if (!wnd) {
+        return nullptr;
+    }
+    if (auto* obj = reinterpret_cast<CJOVWnd*>(::GetPropW(wnd, kObjectProp))) {
+        return obj;
+    }
+    wchar_t name[8] = {};
+    ::GetClassNameW(wnd, name, 8);
+    if (name[0] == L'C' && name[1] == L'J' && name[2] == L'O' && name[3] == L'V') {
+        return reinterpret_cast<CJOVWnd*>(::GetWindowLongPtrW(wnd, GWLP_USERDATA));
+    }
+    return nullptr;
+}
+
+void CJOVWnd::DetachObject(HWND wnd) {
+    ::SetWindowLongPtrW(wnd, GWLP_USERDATA, 0);
+    ::RemovePropW(wnd, kObjectProp);
+}
+
+namespace {
+
+// Messages the engine routes to the child object that concerns them.
+bool RouteToChild(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+    if (msg == WM_DRAWITEM) {
+        const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+        if (item) {
+            if (CJOVWnd* child = CJOVWnd::FromHandle(item->hwndItem)) {
+                result = child->HandleMessage(msg, wParam, lParam);
+                return true;
+            }
+        }
+    } else if (msg == WM_CTLCOLOREDIT || msg == WM_CTLCOLORSTATIC) {
+        if (CJOVWnd* child = CJOVWnd::FromHandle(reinterpret_cast<HWND>(lParam))) {
+            if (HBRUSH brush = child->OnCtlColor(reinterpret_cast<HDC>(wParam))) {
+                result = reinterpret_cast<LRESULT>(brush);
+                return true;
+            }
         }
     }
     return false;
+}
+
+}  // namespace
+
+namespace {
+
+// What a window procedure answers when a handler threw: the message is
+// dropped (0), and why is traced.
+LRESULT MessageThrew(const wchar_t* procedure, UINT msg) {
+    const std::wstring call = std::wstring(procedure) + L" message " + std::to_wstring(msg);
+    win::TraceException(L"skinui", call.c_str());
+    return 0;
+}
+
+}  // namespace
+
+LRESULT CALLBACK CJOVWnd::WndProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    try {
+        return Dispatch(wnd, msg, wParam, lParam, false);
+    } catch (...) {
+        return MessageThrew(L"WndProc", msg);
+    }
+}
+
+LRESULT CALLBACK CJOVWnd::ControlProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    try {
+        return Dispatch(wnd, msg, wParam, lParam, true);
+    } catch (...) {
+        return MessageThrew(L"ControlProc", msg);
+    }
+}
+
+// The engine's own classes keep their object in the window's user data; a
+// superclassed system control may use its user data itself, so the object
+// goes into a property there.
+LRESULT CJOVWnd::Dispatch(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam, bool superclass) {
+    const skinui::DispatchScope dispatch;
+    CJOVWnd* obj = nullptr;
+    if (msg == WM_NCCREATE) {
+        const auto* cs = reinterpret_cast<const CREATESTRUCTW*>(lParam);
+        obj = static_cast<CJOVWnd*>(cs->lpCreateParams);
+        if (obj) {
+            if (superclass) {
+                ::SetPropW(wnd, kObjectProp, obj);
+            } else {
+                ::SetWindowLongPtrW(wnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(obj));
+            }
+            obj->hwnd_ = wnd;
+            win::SetSkinNameProp(wnd, obj->name_.c_str());
+        }
+    } else {
+        obj = superclass ? reinterpret_cast<CJOVWnd*>(::GetPropW(wnd, kObjectProp))
+                         : reinterpret_cast<CJOVWnd*>(::GetWindowLongPtrW(wnd, GWLP_USERDATA));
+    }
+    WNDPROC base = superclass ? BaseProcOfClass(wnd) : ::DefWindowProcW;
+    if (obj && obj->baseProc_) {
+        base = obj->baseProc_;
+    }
+    if (msg == WM_NCDESTROY) {
+        win::RemoveSkinNameProp(wnd);
+        if (superclass) {
+            ::RemovePropW(wnd, kObjectProp);
+        }
+        const LRESULT result = ::CallWindowProcW(base, wnd, msg, wParam, lParam);
+        if (obj) {
+            if (!superclass) {
+                ::SetWindowLongPtrW(wnd, GWLP_USERDATA, 0);
+            }
+            obj->hwnd_ = nullptr;
+            obj->OnFinalMessage(wnd);
+        }
+        return result;
+    }
+    if (!obj) {
+        return ::CallWindowProcW(base, wnd, msg, wParam, lParam);
+    }
+    if (msg == WM_WINDOWPOSCHANGED) {
+        obj->NotePlacement(lParam);
+    }
+    LRESULT routed = 0;
+    if (!superclass && RouteToChild(msg, wParam, lParam, routed)) {
+        return routed;
+    }
+    return obj->HandleMessage(msg, wParam, lParam);
 }
 
 CJOVWnd::CJOVWnd() = default;
@@ -286,109 +469,4 @@ void CJOVWnd::SetSelected(bool selected) {
     selected_ = selected;
     UpdateState();
     if (hwnd_) ::InvalidateRect(hwnd_, nullptr, FALSE);
-}
-
-RECT CJOVWnd::ClientRect() const {
-    RECT r{};
-    if (hwnd_) {
-        ::GetClientRect(hwnd_, &r);
-    }
-    return r;
-}
-
-bool CJOVWnd::BorrowParentBackground(HDC dc) {
-    const HWND parent = hwnd_ ? ::GetParent(hwnd_) : nullptr;
-    if (!IsBackgroundLender(parent)) {
-        return false;
-    }
-    return ::SendMessageW(parent, WM_JOV_PARENT_BACKGROUND, reinterpret_cast<WPARAM>(dc),
-                          reinterpret_cast<LPARAM>(hwnd_)) != 0;
-}
-
-bool CJOVWnd::DrawOverParent(HDC target, const std::function<void(HDC, const RECT&)>& drawOn,
-                             bool needBackground) {
-    const RECT client = ClientRect();
-    skinui::PaintBuffer buffer(target, client.right, client.bottom);
-    if (!buffer.Valid()) {
-        return false;
-    }
-    const HDC mem = buffer.Get();
-    if (!BorrowParentBackground(mem) && needBackground) {
-        return false;
-    }
-    drawOn(mem, client);
-    ::BitBlt(target, 0, 0, client.right, client.bottom, mem, 0, 0, SRCCOPY);
-    return true;
-}
-
-void CJOVWnd::PaintWith(const std::function<void(HDC)>& paint) {
-    const win::PaintDC dc(hwnd_);
-    paint(dc.Get());
-}
-
-bool CJOVWnd::HandleDrawnControl(UINT msg, WPARAM wParam, LPARAM lParam,
-                                 const std::function<void()>& onCreate,
-                                 const std::function<void(HDC)>& draw, LRESULT* result) {
-    if (msg == WM_CREATE) {
-        *result = CallBase(msg, wParam, lParam);
-        onCreate();
-        return true;
-    }
-    if (msg == WM_PAINT) {
-        PaintWith(draw);
-        *result = 0;
-        return true;
-    }
-    return false;
-}
-
-bool CJOVWnd::TrackHoverOnce(bool& armed) {
-    if (!armed) {
-        return false;
-    }
-    TRACKMOUSEEVENT track{sizeof(track), TME_HOVER | TME_LEAVE, hwnd_, 1};
-    ::TrackMouseEvent(&track);
-    armed = false;
-    return true;
-}
-
-void CJOVWnd::DropCaptionAndClip() {
-    LONG_PTR style = ::GetWindowLongPtrW(hwnd_, GWL_STYLE);
-    style = (style & ~static_cast<LONG_PTR>(WS_CAPTION)) | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
-    ::SetWindowLongPtrW(hwnd_, GWL_STYLE, style);
-}
-
-void skinui::StartCaptionDrag(HWND wnd, LPARAM clientPoint) {
-    POINT pt{static_cast<short>(LOWORD(clientPoint)), static_cast<short>(HIWORD(clientPoint))};
-    ::ClientToScreen(wnd, &pt);
-    ::PostMessageW(wnd, WM_NCLBUTTONDOWN, HTCAPTION, MAKELPARAM(pt.x, pt.y));
-}
-
-void CJOVWnd::SetRoundRegion(int width, int height, skinui::SkinPair round) {
-    if (!hwnd_) {
-        return;
-    }
-    const auto pieces =
-        skinui::WindowRegionPieces(width, height, round, ::IsZoomed(hwnd_) != FALSE);
-    if (pieces.top.corner == 0 && pieces.bottom.corner == 0 && !hasRegion_) {
-        // Square corners on a window that never had a region: the region
-        // would be the whole window, which is what no region gives, without
-        // the frame recalculation that every SetWindowRgn costs (most
-        // controls have square corners and get here at each size message).
-        // The whole window is still redrawn, as setting the region did. A
-        // window with rounded corners (a maximised frame) keeps a region.
-        ::InvalidateRect(hwnd_, nullptr, FALSE);
-        return;
-    }
-    const auto& a = pieces.top;
-    const auto& b = pieces.bottom;
-    win::GdiObject<HRGN> region(::CreateRoundRectRgn(a.rect.left, a.rect.top, a.rect.right,
-                                                     a.rect.bottom, a.corner, a.corner));
-    const win::GdiObject<HRGN> bottom(::CreateRoundRectRgn(b.rect.left, b.rect.top, b.rect.right,
-                                                           b.rect.bottom, b.corner, b.corner));
-    ::CombineRgn(region.Get(), region.Get(), bottom.Get(), RGN_OR);
-    if (::SetWindowRgn(hwnd_, region.Get(), TRUE)) {
-        region.Release();  // the system owns the region now
-        hasRegion_ = true;
-    }
 }

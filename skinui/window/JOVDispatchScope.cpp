@@ -2,8 +2,6 @@
 
 #include <windows.h>
 
-#include "window/JOVWnd.h"
-
 namespace {
 
 void (*g_dispatchEnter)() = nullptr;

@@ -10,7 +10,6 @@
 #include "win/SkinNameProp.h"
 #include "win/Trace.h"
 #include "window/JOVControlFactory.h"
-#include "window/JOVDispatchScope.h"
 #include "window/JOVDraw.h"
 #include "window/JOVWndSkin.h"
 

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "document/JOVTranslateAccelerator.h"
+#include "window/JOVDispatchScope.h"
 #include "window/JOVGeometry.h"
 
 class CJOVSkinElement;
@@ -18,13 +19,6 @@ class CJOVFunctionControl;
 class CJOVControlFactory;
 
 namespace skinui {
-// Called when an engine window procedure starts and when it returns, on the
-// UI thread; the calls nest. A plug-in uses them to hold back work (a
-// notification, its own teardown) until the outermost message has returned,
-// so that no window object is freed while its handler is still on the stack.
-// Null functions (the default) are not called.
-void SetDispatchObserver(void (*enter)(), void (*leave)());
-
 // Lets the window manager move `wnd` as if its caption had been pressed at
 // the client point.
 void StartCaptionDrag(HWND wnd, LPARAM clientPoint);

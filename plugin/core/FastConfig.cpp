@@ -1,7 +1,7 @@
 #include "FastConfig.h"
 
 #include "HostProtocol.h"
-#include "JOVSkinElement.h"
+#include "document/JOVSkinElement.h"
 
 namespace plugin {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "HostProtocol.h"
-#include "JOVXmlDoc.h"
+#include "net/JOVXmlDoc.h"
 
 namespace plugin {
 

@@ -2,7 +2,7 @@
 
 #include "FastConfig.h"
 #include "HostProtocol.h"
-#include "JOVSkinElement.h"
+#include "document/JOVSkinElement.h"
 
 namespace plugin {
 

@@ -2,8 +2,8 @@
 
 #include <climits>
 
-#include "JOVXmlDoc.h"
-#include "SkinText.h"
+#include "net/JOVXmlDoc.h"
+#include "base/SkinText.h"
 
 namespace plugin {
 

@@ -4,9 +4,9 @@
 #include <cwctype>
 #include <exception>
 
-#include "JOVLayouts.h"
-#include "JOVNetImg.h"
-#include "JOVSkinElement.h"
+#include "frame/JOVLayouts.h"
+#include "media/JOVNetImg.h"
+#include "document/JOVSkinElement.h"
 #include "PaneUtil.h"
 #include "PictureLinks.h"
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "JOVFunctionControl.h"
+#include "controls/JOVFunctionControl.h"
 #include "PaneContext.h"
 
 class CFunctionControl : public CJOVFunctionControl {

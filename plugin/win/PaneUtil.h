@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "JOVWnd.h"
+#include "window/JOVWnd.h"
 
 namespace plugin {
 

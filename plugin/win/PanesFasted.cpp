@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "JOVSkinElement.h"
+#include "document/JOVSkinElement.h"
 #include "PaneUtil.h"
 
 using plugin::IsWnd;

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "JOVButton.h"
+#include "controls/JOVButton.h"
 #include "PaneRules.h"
 #include "PluginPane.h"
 

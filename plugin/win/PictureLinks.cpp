@@ -2,9 +2,9 @@
 
 #include <cwctype>
 
-#include "JOVButton.h"
-#include "JOVNetImg.h"
-#include "JOVSkinElement.h"
+#include "controls/JOVButton.h"
+#include "media/JOVNetImg.h"
+#include "document/JOVSkinElement.h"
 
 namespace plugin {
 

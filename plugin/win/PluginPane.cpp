@@ -2,9 +2,9 @@
 
 #include <memory>
 
-#include "JOVControlFactory.h"
-#include "JOVLayouts.h"
-#include "JOVSkinElement.h"
+#include "window/JOVControlFactory.h"
+#include "frame/JOVLayouts.h"
+#include "document/JOVSkinElement.h"
 
 CJOVWnd* CPluginPane::CreateControl(const CJOVSkinElement* element) {
     if (!element || element->IsComment()) {

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "JOVPane.h"
+#include "controls/JOVPane.h"
 #include "PaneContext.h"
 
 class CPluginPane : public CJOVPane {

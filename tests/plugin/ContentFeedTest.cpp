@@ -7,7 +7,7 @@
 
 #include "ContentFeed.h"
 #include "FeedConfig.h"
-#include "JOVSkinDocument.h"
+#include "document/JOVSkinDocument.h"
 
 namespace {
 

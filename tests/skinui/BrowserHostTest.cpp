@@ -16,10 +16,11 @@
 #include <string>
 #include <vector>
 
-#include "JOVBrowserWnd.h"
-#include "JOVFrameWnd.h"
-#include "JOVSkinManager.h"
-#include "JOVWndSkin.h"
+#include "media/JOVBrowserWnd.h"
+#include "media/JOVFlashWnd.h"
+#include "frame/JOVFrameWnd.h"
+#include "document/JOVSkinManager.h"
+#include "window/JOVWndSkin.h"
 #include "TempDir.h"
 #include "WindowShot.h"
 #include "ZipBuilder.h"

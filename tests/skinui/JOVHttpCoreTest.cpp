@@ -1,4 +1,4 @@
-#include "JOVHttpCore.h"
+#include "net/JOVHttpCore.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // Layout containers' arithmetic and the markup colour rule.
-#include "JOVLayoutRules.h"
+#include "window/JOVLayoutRules.h"
 
 #include <gtest/gtest.h>
 
-#include "JOVTextLayout.h"
+#include "window/JOVTextLayout.h"
 
 using namespace skinui;
 

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <functional>
 
-#include "JOVSkinManager.h"
+#include "document/JOVSkinManager.h"
 #include "TempDir.h"
 #include "ZipBuilder.h"
 

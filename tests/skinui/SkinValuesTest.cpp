@@ -2,8 +2,8 @@
 
 #include <climits>
 
-#include "JOVSkinDocument.h"
-#include "SkinValues.h"
+#include "document/JOVSkinDocument.h"
+#include "base/SkinValues.h"
 
 namespace skinui {
 namespace {

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "JOVProgressModel.h"
-#include "JOVTextLayout.h"
+#include "controls/JOVProgressModel.h"
+#include "window/JOVTextLayout.h"
 
 using namespace skinui;
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "JOVXmlDoc.h"
+#include "net/JOVXmlDoc.h"
 
 namespace {
 

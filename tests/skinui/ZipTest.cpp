@@ -3,10 +3,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "JOVZipReader.h"
+#include "document/JOVZipReader.h"
 #include "TempDir.h"
 #include "ZipBuilder.h"
-#include "ZipEntryName.h"
+#include "document/ZipEntryName.h"
 
 namespace skinui {
 namespace {

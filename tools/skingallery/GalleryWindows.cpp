@@ -2,11 +2,11 @@
 
 #include <commctrl.h>
 
-#include "JOVButton.h"
-#include "JOVPane.h"
-#include "JOVProgressBar.h"
-#include "JOVProgressModel.h"
-#include "JOVSkinManager.h"
+#include "controls/JOVButton.h"
+#include "controls/JOVPane.h"
+#include "controls/JOVProgressBar.h"
+#include "controls/JOVProgressModel.h"
+#include "document/JOVSkinManager.h"
 
 namespace gallery {
 

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "JOVDialog.h"
-#include "JOVFrameWnd.h"
-#include "JOVFunctionControl.h"
+#include "frame/JOVDialog.h"
+#include "frame/JOVFrameWnd.h"
+#include "controls/JOVFunctionControl.h"
 
 namespace gallery {
 

@@ -4,10 +4,10 @@
 #include <set>
 #include <vector>
 
-#include "JOVZipReader.h"
+#include "document/JOVZipReader.h"
 #include "Sha256.h"
 #include "UpdaterText.h"
-#include "ZipEntryName.h"
+#include "document/ZipEntryName.h"
 
 namespace updater {
 

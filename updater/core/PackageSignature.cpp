@@ -7,7 +7,7 @@
 
 #include "PackageHash.h"
 #include "UpdateReply.h"
-#include "ZipPlatform.h"
+#include "document/ZipPlatform.h"
 
 namespace updater {
 

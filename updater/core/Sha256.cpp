@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "ZipPlatform.h"
+#include "document/ZipPlatform.h"
 
 namespace updater {
 

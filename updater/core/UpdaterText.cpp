@@ -5,7 +5,7 @@
 #include <limits>
 #include <vector>
 
-#include "ZipEntryName.h"
+#include "document/ZipEntryName.h"
 
 namespace updater {
 

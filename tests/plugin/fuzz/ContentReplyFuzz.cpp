@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "ContentFeed.h"
-#include "JOVNetImgRules.h"
+#include "media/JOVNetImgRules.h"
 #include "PaneRules.h"
-#include "SkinText.h"
+#include "base/SkinText.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 
 #include "FastStateManager.h"
 #include "HostProtocol.h"
-#include "JOVXmlDoc.h"
+#include "net/JOVXmlDoc.h"
 #include "PaneRules.h"
-#include "SkinText.h"
+#include "base/SkinText.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "JOVTextLayout.h"
+#include "window/JOVTextLayout.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::wstring text;

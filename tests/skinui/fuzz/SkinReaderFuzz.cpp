@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <string>
 
-#include "JOVSkinDocument.h"
-#include "JOVSkinFonts.h"
-#include "SkinText.h"
+#include "document/JOVSkinDocument.h"
+#include "document/JOVSkinFonts.h"
+#include "base/SkinText.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::wstring text =

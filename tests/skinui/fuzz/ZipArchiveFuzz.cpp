@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "JOVZipReader.h"
+#include "document/JOVZipReader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     CJOVZipReader zip;

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "SkinText.h"
-#include "ZipEntryName.h"
+#include "base/SkinText.h"
+#include "document/ZipEntryName.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "SkinText.h"
+#include "base/SkinText.h"
 #include "UpdateReply.h"
 #include "UpdaterText.h"
 

@@ -27,7 +27,8 @@ class CLanScan;
 // runs.
 class CSendArpThread : public Utils::CWinThread {
 public:
-    CSendArpThread(std::uint32_t target, CLanScan& scan) : target_(target), scan_(scan) {}
+    CSendArpThread(std::uint32_t target, CLanScan& scan)
+        : CWinThread(L"LAN probe"), target_(target), scan_(scan) {}
     // Waits for the probe to end, however long the system takes to answer.
     ~CSendArpThread() override;
     int InitInstance() override;

@@ -122,7 +122,7 @@ bool CNetworkConnection::HasUdpTable() const {
 
 std::wstring CNetworkConnection::GetRequestUrl() {
     if (!worker_.Running()) {
-        worker_.Start(refreshMs_, [this] { Pass(); });
+        worker_.Start(refreshMs_, [this] { Pass(); }, L"program list");
     }
     return std::wstring();
 }

@@ -222,7 +222,7 @@ bool CSpeedBackground::SampleRates(double& received, double& sent) {
 
 std::wstring CSpeedBackground::GetRequestUrl() {
     if (!monitor_.Running()) {
-        monitor_.Start(kSampleIntervalMs, [this] { AnnounceRates(); });
+        monitor_.Start(kSampleIntervalMs, [this] { AnnounceRates(); }, L"traffic monitor");
     }
     return std::wstring();
 }

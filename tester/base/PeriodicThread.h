@@ -1,12 +1,14 @@
-// A thread that calls one function at a fixed interval until it is stopped.
-// The owner of the thread and of its stop event: Stop (and the destructor)
-// wakes the thread and waits for it to end, so whatever the function uses
-// may be freed right after.
+// A thread that calls one function at a fixed interval until it is stopped,
+// over a win::JoinedThread: Stop (and the destructor) wakes the thread and
+// waits for it to end, so whatever the function uses may be freed right
+// after.
 #pragma once
 
 #include <windows.h>
 
 #include <functional>
+
+#include "win/Thread.h"
 
 namespace Utils {
 
@@ -18,20 +20,19 @@ public:
     ~CPeriodicThread() { Stop(); }
 
     // Starts calling tick every intervalMs (the first call after one
-    // interval). False when it runs already or the thread cannot start.
-    bool Start(DWORD intervalMs, std::function<void()> tick);
+    // interval) on a thread called `name`. False when it runs already or the
+    // thread cannot start.
+    bool Start(DWORD intervalMs, std::function<void()> tick,
+               const wchar_t* name = L"periodic worker");
     // Wakes the thread, waits until it has ended and releases it. A tick in
     // progress is finished first; no tick starts after the stop is seen.
-    void Stop();
-    bool Running() const { return thread_ != nullptr; }
+    void Stop() { thread_.StopAndJoin(); }
+    bool Running() const { return thread_.Get() != nullptr; }
 
 private:
-    static DWORD WINAPI ThreadProc(void* self);
-
     DWORD intervalMs_ = 0;
     std::function<void()> tick_;
-    HANDLE thread_ = nullptr;
-    HANDLE stopEvent_ = nullptr;
+    win::JoinedThread thread_;  // last: joined before the tick goes
 };
 
 }  // namespace Utils

@@ -8,20 +8,13 @@ void CThreadRun::Step() {
     ::OutputDebugStringW(L"RUNNING \r\n");
 }
 
-void CThreadRun::CreateStopEvent() {
-    if (!stopEvent_.Valid()) {
-        stopEvent_.Reset(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
-    }
-}
-
 bool CThreadRun::Start() {
-    if (thread_.Valid()) {
+    if (thread_.Get()) {
         Stop();
     }
     OnBeforeStart();
     running_.store(true);
-    thread_.Reset(::CreateThread(nullptr, 0, &CThreadRun::ThreadProc, this, 0, nullptr));
-    if (!thread_.Valid()) {
+    if (!thread_.Start(name_, [this](const win::Event&) { Loop(); })) {
         running_.store(false);
         return false;
     }
@@ -31,31 +24,14 @@ bool CThreadRun::Start() {
 void CThreadRun::Stop() {
     running_.store(false);
     OnStop();
-    if (stopEvent_.Valid()) {
-        ::SetEvent(stopEvent_.Get());
-    }
-    if (thread_.Valid()) {
-        if (::GetCurrentThreadId() != threadId_) {
-            ::WaitForSingleObject(thread_.Get(), INFINITE);
-        }
-        thread_.Reset();
-    }
-}
-
-DWORD WINAPI CThreadRun::ThreadProc(void* self) {
-    static_cast<CThreadRun*>(self)->Loop();
-    return 0;
+    thread_.StopAndJoin();
 }
 
 void CThreadRun::Loop() {
-    threadId_ = ::GetCurrentThreadId();
-    if (stopEvent_.Valid()) {
-        ::ResetEvent(stopEvent_.Get());
-    }
+    const win::Event& stop = thread_.StopEvent();
     unsigned n = 0;
     while (running_.load()) {
-        if (interval_ != 0 && stopEvent_.Valid() &&
-            ::WaitForSingleObject(stopEvent_.Get(), interval_) != WAIT_TIMEOUT) {
+        if (interval_ != 0 && intervalWaits_.load() && stop.Wait(interval_)) {
             break;
         }
         Step();

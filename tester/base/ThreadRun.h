@@ -1,16 +1,18 @@
 // A worker thread that runs Step in a loop: bounded by a repeat count,
 // paced by an interval on a stop event, ended by Stop or by Step itself.
+// The thread, its name and its stop event are a win::JoinedThread.
 #pragma once
 
 #include <windows.h>
 
 #include <atomic>
 
-#include "win/Holders.h"
+#include "win/Thread.h"
 
 class CThreadRun {
 public:
-    CThreadRun() = default;
+    // `name` shows in debuggers and dumps where the system names threads.
+    explicit CThreadRun(const wchar_t* name = L"tester worker") : name_(name) {}
     CThreadRun(const CThreadRun&) = delete;
     CThreadRun& operator=(const CThreadRun&) = delete;
     // Stops the thread. A derived class whose Step uses its own members
@@ -30,24 +32,24 @@ public:
     void Stop();
 
     bool IsRunning() const { return running_.load(); }
-    // A manual-reset stop event enables the interval wait.
-    void CreateStopEvent();
+    // Paces the loop: with it, each pass first waits the interval on the
+    // stop event (a manual-reset event, set by Stop).
+    void CreateStopEvent() { intervalWaits_.store(true); }
     void SetInterval(DWORD ms) { interval_ = ms; }
     void SetRepeatCount(unsigned count) { repeatCount_ = count; }
-    DWORD GetThreadId() const { return threadId_.load(); }
+    DWORD GetThreadId() const { return thread_.Id(); }
 
 protected:
     void ClearRunning() { running_.store(false); }
-    HANDLE StopEvent() const { return stopEvent_.Get(); }
+    HANDLE StopEvent() const { return thread_.StopEvent().Get(); }
 
 private:
-    static DWORD WINAPI ThreadProc(void* self);
     void Loop();
 
-    win::Handle thread_;
-    win::Handle stopEvent_;
+    const wchar_t* name_;
     std::atomic<bool> running_{false};
+    std::atomic<bool> intervalWaits_{false};
     DWORD interval_ = 0;
     unsigned repeatCount_ = 0;
-    std::atomic<DWORD> threadId_{0};
+    win::JoinedThread thread_;  // last: joined before the members it uses go
 };

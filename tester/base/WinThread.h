@@ -1,7 +1,10 @@
-// A plain thread: InitInstance decides whether Run runs.
+// A plain thread over a win::JoinedThread: InitInstance decides whether Run
+// runs.
 #pragma once
 
 #include <windows.h>
+
+#include "win/Thread.h"
 
 namespace Utils {
 
@@ -9,11 +12,13 @@ class CWinThread {
 public:
     static constexpr int kNotRun = 0xDEAD;
 
-    CWinThread() = default;
+    explicit CWinThread(const wchar_t* name = L"tester thread") : name_(name) {}
     CWinThread(const CWinThread&) = delete;
     CWinThread& operator=(const CWinThread&) = delete;
-    // Closes the handle without waiting; the owner joins first when needed.
-    virtual ~CWinThread();
+    // Waits for the thread: it never outlives the object it runs on. A
+    // derived class whose InitInstance or Run uses its own members joins in
+    // its own destructor first.
+    virtual ~CWinThread() = default;
     virtual int InitInstance() { return 0; }
     virtual int Run() { return kNotRun; }
 
@@ -23,11 +28,11 @@ public:
     bool CreateThread(SIZE_T stackReserve = 0);
     // Waits for the thread to end (true when it has).
     bool Join(DWORD timeoutMs = INFINITE);
-    HANDLE GetHandle() const { return thread_; }
+    HANDLE GetHandle() const { return thread_.Get(); }
 
 private:
-    static DWORD WINAPI ThreadProc(void* self);
-    HANDLE thread_ = nullptr;
+    const wchar_t* name_;
+    win::JoinedThread thread_;
 };
 
 }  // namespace Utils

@@ -22,6 +22,7 @@ class CSpeedBackground;
 
 class CDownloadTestSpeed : public IThreadModule, public CThreadRun {
 public:
+    CDownloadTestSpeed() : CThreadRun(L"download test") {}
     ~CDownloadTestSpeed() override;
 
     int GetModuleId() const override { return MODULE_DOWNLOAD_TEST; }

@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include "modules/Module.h"
+#include "modules/ModuleTable.h"
 
 class IEventResponser {
 public:
@@ -14,5 +15,11 @@ public:
     // The window that receives "EventResponserDispathMsg" (null: none yet).
     virtual HWND GetEventWindow() const = 0;
     virtual void OnModuleEvent(IModule* module, LPARAM extra) = 0;
+    // A value announced by module `moduleId`'s background work (LAN device,
+    // program list, traffic), on the UI thread, its ticket checked.
+    virtual void OnEnvironmentNotice(int moduleId, const EnvironmentNotice& notice) {
+        (void)moduleId;
+        (void)notice;
+    }
     virtual int GetNextModule(IModule* module) { return module->GetNextModuleId(); }
 };

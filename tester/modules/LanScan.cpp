@@ -2,7 +2,7 @@
 
 #include <winsock2.h>
 
-#include "modules/Messages.h"
+#include "modules/ModuleManager.h"
 
 CSendArpThread::~CSendArpThread() {
     Join(INFINITE);
@@ -87,9 +87,14 @@ void CLanScan::AddDevice(LanDevice device) {
     // Writers: the reader/writer lock first, then the critical section.
     ReadWriteSpinLock::WriteGuard guard(devicesLock_);
     Utils::ScopedLock lock(writersLock_);
-    devices_.push_back(std::move(device));
-    if (HWND window = window_.load()) {
-        ::PostMessageW(window, tester::FoundLanDeviceMsg(), 0, 0);
+    devices_.push_back(device);
+    // Announced while both locks are held, so announcements keep the list's
+    // order.
+    if (CModuleManager* manager = GetManager()) {
+        EnvironmentNotice notice;
+        notice.kind = EnvironmentNotice::Kind::LanDevice;
+        notice.device = std::move(device);
+        manager->Announce(MODULE_LAN_SCAN, std::move(notice));
     }
 }
 

@@ -1,8 +1,8 @@
 // Module 15: LAN device scan. Asks every address of the PC's own /24
 // network for its hardware address, all 254 at once, one thread each, and
 // lists the devices that answer with their reverse-resolved names. Each
-// device is announced to the window ("FoundLanDevice") the moment it is
-// added.
+// device is announced, as a value, through the module manager's hand-off
+// (CModuleManager::Announce) the moment it is added.
 #pragma once
 
 #include <windows.h>
@@ -27,7 +27,8 @@ class CLanScan;
 // runs.
 class CSendArpThread : public Utils::CWinThread {
 public:
-    CSendArpThread(std::uint32_t target, CLanScan& scan) : target_(target), scan_(scan) {}
+    CSendArpThread(std::uint32_t target, CLanScan& scan)
+        : CWinThread(L"LAN probe"), target_(target), scan_(scan) {}
     // Waits for the probe to end, however long the system takes to answer.
     ~CSendArpThread() override;
     int InitInstance() override;
@@ -58,7 +59,6 @@ public:
     // waited for) and returns "". Ignored while a previous scan is running.
     std::wstring GetRequestUrl() override;
 
-    void SetNotifyWindow(HWND window) { window_.store(window); }
     // A copy of the devices found so far, in the order they answered.
     std::vector<LanDevice> GetDevices();
     int GetDeviceCount();
@@ -76,7 +76,6 @@ private:
     void ProbeTarget(std::uint32_t target);
     void AddDevice(LanDevice device);
 
-    std::atomic<HWND> window_{nullptr};
     std::wstring localAddress_;
     std::vector<LanDevice> devices_;
     std::vector<std::unique_ptr<CSendArpThread>> probes_;

@@ -7,21 +7,6 @@ UINT EventResponserDispathMsg() {
     return message;
 }
 
-UINT SpeedMonitorNotifyMsg() {
-    static const UINT message = ::RegisterWindowMessageW(L"SpeedMonitorNotify");
-    return message;
-}
-
-UINT FoundLanDeviceMsg() {
-    static const UINT message = ::RegisterWindowMessageW(L"FoundLanDevice");
-    return message;
-}
-
-UINT NetworkProgramUpdateMsg() {
-    static const UINT message = ::RegisterWindowMessageW(L"NetworkProgramUpdate");
-    return message;
-}
-
 UINT MessageTestHttpTimeMsg() {
     static const UINT message = ::RegisterWindowMessageW(L"MessageTestHttpTime");
     return message;
@@ -29,8 +14,8 @@ UINT MessageTestHttpTimeMsg() {
 
 namespace {
 [[maybe_unused]] const UINT g_registered[] = {
-    EventResponserDispathMsg(), SpeedMonitorNotifyMsg(),  FoundLanDeviceMsg(),
-    NetworkProgramUpdateMsg(),  MessageTestHttpTimeMsg(),
+    EventResponserDispathMsg(),
+    MessageTestHttpTimeMsg(),
 };
 }  // namespace
 

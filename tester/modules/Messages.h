@@ -7,11 +7,9 @@
 namespace tester {
 
 // WPARAM = the ticket of the module's run (PackModuleTicket), LPARAM =
-// module-specific (usually 0).
+// module-specific (usually 0). The one message from background work to the
+// window: module results and the environment modules' notices alike.
 UINT EventResponserDispathMsg();
-UINT SpeedMonitorNotifyMsg();
-UINT FoundLanDeviceMsg();
-UINT NetworkProgramUpdateMsg();
 UINT MessageTestHttpTimeMsg();
 
 }  // namespace tester

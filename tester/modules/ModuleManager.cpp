@@ -98,6 +98,28 @@ bool CModuleManager::PostModuleEvent(int id, LPARAM extra) {
                           PackModuleTicket(modules_.CurrentTicket(id)), extra) != FALSE;
 }
 
+bool CModuleManager::Announce(int id, EnvironmentNotice notice) {
+    IEventResponser* responser = responser_.load();
+    if (closing_.load() || !responser) {
+        return false;
+    }
+    HWND window = responser->GetEventWindow();
+    return modules_.DeliverNotice(id, std::move(notice), [window](const ModuleTicket& ticket) {
+        return ::PostMessageW(window, tester::EventResponserDispathMsg(), PackModuleTicket(ticket),
+                              0) != FALSE;
+    });
+}
+
+CModuleTable::NoticeArrival CModuleManager::TakeNotice(WPARAM wp, EnvironmentNotice* notice) {
+    ModuleTicket ticket = UnpackModuleTicket(wp);
+    CModuleTable::NoticeArrival arrival = modules_.TakeNotice(ticket, notice);
+    if (arrival == CModuleTable::NoticeArrival::Dropped) {
+        LogDebugTo(kLogger, L"notice of module %d, run %u dropped: stale", ticket.moduleId,
+                   ticket.run);
+    }
+    return arrival;
+}
+
 void CModuleManager::ClearModules() {
     modules_.Clear();
 }
@@ -157,7 +179,20 @@ IModule* CModuleManager::TakeModuleEvent(WPARAM wp) {
 
 void DispatchModuleEvent(CModuleManager& manager, WPARAM wp, LPARAM lp) {
     IEventResponser* responser = manager.GetEventResponser();
-    IModule* module = responser ? manager.TakeModuleEvent(wp) : nullptr;
+    if (!responser) {
+        return;
+    }
+    EnvironmentNotice notice;
+    switch (manager.TakeNotice(wp, &notice)) {
+        case CModuleTable::NoticeArrival::Taken:
+            responser->OnEnvironmentNotice(UnpackModuleTicket(wp).moduleId, notice);
+            return;
+        case CModuleTable::NoticeArrival::Dropped:
+            return;
+        case CModuleTable::NoticeArrival::None:
+            break;
+    }
+    IModule* module = manager.TakeModuleEvent(wp);
     if (!module) {
         return;
     }

@@ -4,7 +4,8 @@
 // the module's run (PackModuleTicket) and never a pointer. A reply is
 // decoded on its request thread and taken into the module on the UI thread
 // when the event arrives with a ticket that is still current
-// (CModuleTable); any other event is dropped and logged.
+// (CModuleTable); any other event is dropped and logged. The values the
+// environment modules announce (Announce) travel the same way.
 #pragma once
 
 #include <windows.h>
@@ -63,6 +64,14 @@ public:
     // Refuses (AlreadyRunning) while the module's previous request runs.
     StartResult StartModule(int id);
     bool PostModuleEvent(int id, LPARAM extra);
+    // Any thread: queues `notice` under the current ticket of the live
+    // module `id` and posts "EventResponserDispathMsg" with it. False when
+    // closing, without a responder, or when the module is not the manager's.
+    bool Announce(int id, EnvironmentNotice notice);
+    // The notice of an arrived "EventResponserDispathMsg", if one is queued
+    // under its ticket (Dropped, and logged, when its module is gone or
+    // started anew). UI thread only.
+    CModuleTable::NoticeArrival TakeNotice(WPARAM wp, EnvironmentNotice* notice);
     void ClearModules();
     // The module of an arrived "EventResponserDispathMsg" (WPARAM: the
     // ticket), with its reply taken in; null when the ticket is stale or
@@ -85,7 +94,8 @@ private:
     Utils::CHttpManager http_;
 };
 
-// The window's handling of "EventResponserDispathMsg" from `manager`: checks
+// The window's handling of "EventResponserDispathMsg" from `manager`: a
+// queued notice goes to the responder's OnEnvironmentNotice; otherwise checks
 // the event's ticket and takes its reply in, then the responder's reaction,
 // then the successor when the module ended with code 1 or 2.
 void DispatchModuleEvent(CModuleManager& manager, WPARAM wp, LPARAM lp);

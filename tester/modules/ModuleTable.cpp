@@ -64,6 +64,7 @@ void CModuleTable::Clear() {
         std::lock_guard<std::mutex> guard(lock_);
         gone.swap(modules_);
         dropped.swap(pending_);
+        notices_.clear();
         running_.clear();
         // Events already on their way belong to modules that are going.
         for (auto& [id, run] : runs_) {
@@ -178,4 +179,39 @@ IModule* CModuleTable::TakeEvent(const ModuleTicket& ticket, Arrival* arrival) {
     why = (module || runs_.count(ticket.moduleId)) && ticket.run != 0 ? Arrival::Stale
                                                                       : Arrival::Unknown;
     return nullptr;
+}
+
+bool CModuleTable::DeliverNotice(int id, EnvironmentNotice notice, const PostEvent& post) {
+    std::lock_guard<std::mutex> guard(lock_);
+    auto run = runs_.find(id);
+    if (!post || !FindLocked(id) || run == runs_.end()) {
+        return false;
+    }
+    ModuleTicket ticket{id, run->second};
+    notices_.emplace_back(ticket, std::move(notice));
+    if (!post(ticket)) {
+        notices_.pop_back();
+        return false;
+    }
+    return true;
+}
+
+CModuleTable::NoticeArrival CModuleTable::TakeNotice(const ModuleTicket& ticket,
+                                                     EnvironmentNotice* notice) {
+    std::lock_guard<std::mutex> guard(lock_);
+    auto queued = std::find_if(notices_.begin(), notices_.end(), [&ticket](const auto& n) {
+        return PackModuleTicket(n.first) == PackModuleTicket(ticket);
+    });
+    if (queued == notices_.end()) {
+        return NoticeArrival::None;
+    }
+    EnvironmentNotice taken = std::move(queued->second);
+    notices_.erase(queued);
+    if (!FindLocked(ticket.moduleId) || !IsCurrentLocked(ticket)) {
+        return NoticeArrival::Dropped;
+    }
+    if (notice) {
+        *notice = std::move(taken);
+    }
+    return NoticeArrival::Taken;
 }

@@ -22,6 +22,7 @@
 #include <set>
 #include <vector>
 
+#include "modules/EnvironmentRules.h"
 #include "modules/Module.h"
 
 // Names one run of one module. Run 0 names none.
@@ -40,6 +41,20 @@ struct ModuleTicket {
 // starts of one module, far beyond the queue's reach.
 std::uintptr_t PackModuleTicket(const ModuleTicket& ticket);
 ModuleTicket UnpackModuleTicket(std::uintptr_t packed);
+
+// What a module's background work announces to the window, as a value: a
+// LAN device that answered (module 15), the size of a new program list
+// (module 16), the traffic of the last second (module 14). It travels the
+// way replies do: queued under the module's current ticket, taken on the UI
+// thread when the event with that ticket arrives.
+struct EnvironmentNotice {
+    enum class Kind { LanDevice, Programs, Traffic };
+    Kind kind = Kind::LanDevice;
+    envrules::LanDevice device;     // LanDevice
+    int programCount = 0;           // Programs
+    std::uint32_t receivedRate = 0;  // Traffic, bytes per second
+    std::uint32_t sentRate = 0;      // Traffic, bytes per second
+};
 
 class CModuleTable {
 public:
@@ -98,6 +113,22 @@ public:
     // null when the event is dropped (`arrival` tells why).
     IModule* TakeEvent(const ModuleTicket& ticket, Arrival* arrival = nullptr);
 
+    // On a module's worker: queues `notice` under the current ticket of the
+    // live module `id` and calls `post` (under the lock, so notices arrive in
+    // order). False, and nothing queued, when the module is not in the table
+    // or `post` fails.
+    bool DeliverNotice(int id, EnvironmentNotice notice, const PostEvent& post);
+
+    // What TakeNotice found for an arrived event.
+    enum class NoticeArrival {
+        None,     // no notice queued under that ticket: not a notice's event
+        Taken,    // the notice, its ticket current and its module alive
+        Dropped,  // queued, but its module is gone or started anew
+    };
+    // On the UI thread, when an event with `ticket` arrives, before
+    // TakeEvent: the notice queued under it, if any.
+    NoticeArrival TakeNotice(const ModuleTicket& ticket, EnvironmentNotice* notice);
+
 private:
     struct PendingReply {
         ModuleTicket ticket;
@@ -115,4 +146,5 @@ private:
     std::set<int> running_;
     std::map<int, std::uint32_t> runs_;
     std::deque<PendingReply> pending_;
+    std::deque<std::pair<ModuleTicket, EnvironmentNotice>> notices_;
 };

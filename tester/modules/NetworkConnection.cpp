@@ -6,7 +6,7 @@
 #include <cstring>
 #include <map>
 
-#include "modules/Messages.h"
+#include "modules/ModuleManager.h"
 #include "win/Holders.h"
 
 namespace {
@@ -122,7 +122,7 @@ bool CNetworkConnection::HasUdpTable() const {
 
 std::wstring CNetworkConnection::GetRequestUrl() {
     if (!worker_.Running()) {
-        worker_.Start(refreshMs_, [this] { Pass(); });
+        worker_.Start(refreshMs_, [this] { Pass(); }, L"program list");
     }
     return std::wstring();
 }
@@ -200,8 +200,11 @@ void CNetworkConnection::Pass() {
     ReadWriteSpinLock::WriteGuard guard(programsLock_);
     processIds_ = std::move(pids);
     programs_ = std::move(programs);
-    if (HWND window = window_.load()) {
-        ::PostMessageW(window, tester::NetworkProgramUpdateMsg(), 0, 0);
+    if (CModuleManager* manager = GetManager()) {
+        EnvironmentNotice notice;
+        notice.kind = EnvironmentNotice::Kind::Programs;
+        notice.programCount = static_cast<int>(programs_.size());
+        manager->Announce(MODULE_NETWORK_CONNECTION, std::move(notice));
     }
 }
 

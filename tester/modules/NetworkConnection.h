@@ -1,7 +1,8 @@
 // Module 16: programs using the network. Every three seconds lists the
 // processes that own a UDP endpoint or a TCP connection (being set up, or
 // also established where the system's newer table is used), once each, in
-// ascending process-id order, and tells the window ("NetworkProgramUpdate").
+// ascending process-id order, and announces each new list's size through the
+// module manager's hand-off (CModuleManager::Announce).
 // Also ends programs by executable name for the window's close button.
 #pragma once
 
@@ -37,7 +38,6 @@ public:
     // refresh interval later.
     std::wstring GetRequestUrl() override;
 
-    void SetNotifyWindow(HWND window) { window_.store(window); }
     std::vector<NetworkProgram> GetPrograms();
     int GetProgramCount();
 
@@ -62,7 +62,6 @@ private:
     void TcpPass(std::set<std::uint32_t>& pids);
     void UdpPass(std::set<std::uint32_t>& pids);
 
-    std::atomic<HWND> window_{nullptr};
     ReadWriteSpinLock programsLock_;
     DWORD refreshMs_ = kRefreshIntervalMs;
     Utils::CPeriodicThread worker_;

@@ -9,7 +9,7 @@
 #include <new>
 
 #include "app/Log.h"
-#include "modules/Messages.h"
+#include "modules/ModuleManager.h"
 #include "modules/RegistryKey.h"
 
 namespace {
@@ -220,31 +220,22 @@ bool CSpeedBackground::SampleRates(double& received, double& sent) {
     return true;
 }
 
-void CSpeedBackground::AddNotifyWindow(HWND window) {
-    Utils::ScopedLock lock(windowsLock_);
-    windows_.push_back(window);
-}
-
-void CSpeedBackground::RemoveNotifyWindow(HWND window) {
-    Utils::ScopedLock lock(windowsLock_);
-    std::erase(windows_, window);
-}
-
 std::wstring CSpeedBackground::GetRequestUrl() {
     if (!monitor_.Running()) {
-        monitor_.Start(kSampleIntervalMs, [this] { NotifyWindows(); });
+        monitor_.Start(kSampleIntervalMs, [this] { AnnounceRates(); }, L"traffic monitor");
     }
     return std::wstring();
 }
 
-void CSpeedBackground::NotifyWindows() {
+void CSpeedBackground::AnnounceRates() {
     double received = 0;
     double sent = 0;
     SampleRates(received, sent);
-    Utils::ScopedLock lock(windowsLock_);
-    for (HWND window : windows_) {
-        ::PostMessageW(window, tester::SpeedMonitorNotifyMsg(),
-                       static_cast<WPARAM>(envrules::TruncateRate(received)),
-                       static_cast<LPARAM>(envrules::TruncateRate(sent)));
+    if (CModuleManager* manager = GetManager()) {
+        EnvironmentNotice notice;
+        notice.kind = EnvironmentNotice::Kind::Traffic;
+        notice.receivedRate = static_cast<std::uint32_t>(envrules::TruncateRate(received));
+        notice.sentRate = static_cast<std::uint32_t>(envrules::TruncateRate(sent));
+        manager->Announce(MODULE_SPEED_BACKGROUND, std::move(notice));
     }
 }

@@ -38,18 +38,15 @@ public:
     // its post.
     virtual bool SampleRates(double& received, double& sent);
 
-    // Windows that get "SpeedMonitorNotify" every second.
-    void AddNotifyWindow(HWND window);
-    void RemoveNotifyWindow(HWND window);
-
     // Where the rates come from.
     enum class Source { None, PerformanceCounters, InterfaceTable };
     Source GetSource() const { return source_; }
     const std::vector<std::wstring>& GetMonitoredAdapters() const { return adapters_; }
 
 private:
-    // One sample, posted to every window that asked for notifications.
-    void NotifyWindows();
+    // One sample, announced through the module manager's hand-off
+    // (CModuleManager::Announce) once per second.
+    void AnnounceRates();
     void EnablePerformanceCounters();
     bool EnumerateCounterAdapters();
     void OpenCounterQuery();
@@ -58,7 +55,6 @@ private:
 
     PDH_HQUERY query_ = nullptr;
     Utils::CPeriodicThread monitor_;
-    std::vector<HWND> windows_;
     std::vector<PDH_HCOUNTER> receivedCounters_;
     std::vector<PDH_HCOUNTER> sentCounters_;
     std::vector<std::wstring> adapters_;
@@ -68,7 +64,6 @@ private:
     void* getIfTable2_ = nullptr;
     void* freeMibTable_ = nullptr;
     envrules::InterfaceRateMeter meter_;
-    // Serialises sampling (several threads sample) and the window list.
+    // Serialises sampling (several threads sample).
     Utils::ThreadLock sampleLock_;
-    Utils::ThreadLock windowsLock_;
 };

@@ -94,7 +94,8 @@ std::shared_ptr<IIcmpEcho> CreateIcmpEcho() {
     return std::make_shared<SystemIcmpEcho>();
 }
 
-CTestPingTime::CTestPingTime(std::shared_ptr<IIcmpEcho> echo) : echo_(std::move(echo)) {
+CTestPingTime::CTestPingTime(std::shared_ptr<IIcmpEcho> echo)
+    : CThreadRun(L"ping test"), echo_(std::move(echo)) {
     // The collection waits on it, so a stop ends the pass at once.
     CreateStopEvent();
 }

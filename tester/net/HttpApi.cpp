@@ -28,34 +28,12 @@ void Find(HMODULE module, Fn& fn, const char* name) {
 #define NORVIX_FIND(module, fn) Find(module, fn, #fn)
 
 bool HttpApi::LoadWinHttp() {
-    winHttp = LoadSystemLibrary(L"winhttp.dll");
-    if (!winHttp) {
+    const WinHttpEntries& shared = SharedWinHttp();
+    if (!shared.complete) {
         return false;
     }
-    NORVIX_FIND(winHttp, WinHttpOpen);
-    NORVIX_FIND(winHttp, WinHttpConnect);
-    NORVIX_FIND(winHttp, WinHttpOpenRequest);
-    NORVIX_FIND(winHttp, WinHttpAddRequestHeaders);
-    NORVIX_FIND(winHttp, WinHttpSendRequest);
-    NORVIX_FIND(winHttp, WinHttpWriteData);
-    NORVIX_FIND(winHttp, WinHttpReceiveResponse);
-    NORVIX_FIND(winHttp, WinHttpQueryHeaders);
-    NORVIX_FIND(winHttp, WinHttpReadData);
-    NORVIX_FIND(winHttp, WinHttpCloseHandle);
-    NORVIX_FIND(winHttp, WinHttpCrackUrl);
-    NORVIX_FIND(winHttp, WinHttpSetOption);
-    NORVIX_FIND(winHttp, WinHttpSetTimeouts);
-    NORVIX_FIND(winHttp, WinHttpQueryDataAvailable);
-    bool complete = WinHttpOpen && WinHttpConnect && WinHttpOpenRequest &&
-                    WinHttpAddRequestHeaders && WinHttpSendRequest && WinHttpWriteData &&
-                    WinHttpReceiveResponse && WinHttpQueryHeaders && WinHttpReadData &&
-                    WinHttpCloseHandle && WinHttpCrackUrl && WinHttpSetOption &&
-                    WinHttpSetTimeouts && WinHttpQueryDataAvailable;
-    if (!complete) {
-        ::FreeLibrary(winHttp);
-        winHttp = nullptr;
-    }
-    return complete;
+    static_cast<WinHttpEntries&>(*this) = shared;
+    return true;
 }
 
 bool HttpApi::LoadWinInet() {
@@ -108,9 +86,7 @@ bool HttpApi::Load(bool preferWinInet) {
 }
 
 void HttpApi::Unload() {
-    if (winHttp) {
-        ::FreeLibrary(winHttp);
-    }
+    // WinHTTP stays loaded for the process (SharedWinHttp).
     if (winInet) {
         ::FreeLibrary(winInet);
     }

@@ -30,12 +30,7 @@ HttpApi& CrackApi() {
 // ---------------------------------------------------------------- proxy
 
 bool ProxySettings::LoadIeProxySettings() {
-    HMODULE winHttp = LoadSystemLibrary(L"winhttp.dll");
-    if (!winHttp) {
-        return false;
-    }
-    auto get = reinterpret_cast<winhttp::GetIeProxyConfigFn>(reinterpret_cast<void*>(
-        ::GetProcAddress(winHttp, "WinHttpGetIEProxyConfigForCurrentUser")));
+    winhttp::GetIeProxyConfigFn get = SharedWinHttp().WinHttpGetIEProxyConfigForCurrentUser;
     winhttp::CurrentUserIeProxyConfig config{};
     bool ok = get && get(&config);
     if (ok) {
@@ -50,7 +45,6 @@ bool ProxySettings::LoadIeProxySettings() {
             }
         }
     }
-    ::FreeLibrary(winHttp);
     return ok;
 }
 

@@ -235,24 +235,6 @@ LRESULT CMainWnd::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
         DispatchModuleEvent(modules_, wParam, lParam);
         return 0;
     }
-    if (msg == tester::FoundLanDeviceMsg()) {
-        if (auto* scan = modules_.FindModuleAs<CLanScan>(MODULE_LAN_SCAN)) {
-            LogDebugTo(L"UI.Environment", L"发现局域网设备：%d", scan->GetDeviceCount());
-        }
-        if (deviceRefresh_.Announce()) {
-            ::PostMessageW(hwnd_, kRefreshDevicesMessage, 0, 0);
-        }
-        return 0;
-    }
-    if (msg == tester::NetworkProgramUpdateMsg()) {
-        if (auto* programs = modules_.FindModuleAs<CNetworkConnection>(MODULE_NETWORK_CONNECTION)) {
-            LogDebugTo(L"UI.Environment", L"网络程序列表：%d", programs->GetProgramCount());
-        }
-        if (programRefresh_.Announce()) {
-            ::PostMessageW(hwnd_, kRefreshProgramsMessage, 0, 0);
-        }
-        return 0;
-    }
     switch (msg) {
         case kRefreshDevicesMessage:
             RefreshDeviceList();
@@ -372,14 +354,9 @@ void CMainWnd::SetProgress(CJOVWnd* bar, int value) {
 
 void CMainWnd::OnWindowInit() {
     LogInfoTo(kLog, L"UI初始化完成");
+    // Their news comes back through the module hand-off (OnEnvironmentNotice).
     modules_.StartModule(MODULE_SPEED_BACKGROUND);
-    if (auto* scan = modules_.GetModuleAs<CLanScan>(MODULE_LAN_SCAN)) {
-        scan->SetNotifyWindow(hwnd_);
-    }
     modules_.StartModule(MODULE_LAN_SCAN);
-    if (auto* programs = modules_.GetModuleAs<CNetworkConnection>(MODULE_NETWORK_CONNECTION)) {
-        programs->SetNotifyWindow(hwnd_);
-    }
     modules_.StartModule(MODULE_NETWORK_CONNECTION);
     // The preparation pages say "none found" until the first news arrives.
     RefreshDeviceList();
@@ -490,6 +467,29 @@ void CMainWnd::ShowNetworkError() {
     skinui::SetEnabled(FindBuilt(L"btnHttpTestSpeed"), true);
     skinui::SetEnabled(FindBuilt(L"btnHttpTestReturn"), true);
     EnableTickedStartButtons();
+}
+
+void CMainWnd::OnEnvironmentNotice(int moduleId, const EnvironmentNotice& notice) {
+    (void)moduleId;
+    switch (notice.kind) {
+        case EnvironmentNotice::Kind::LanDevice:
+            if (auto* scan = modules_.FindModuleAs<CLanScan>(MODULE_LAN_SCAN)) {
+                LogDebugTo(L"UI.Environment", L"发现局域网设备：%d", scan->GetDeviceCount());
+            }
+            if (deviceRefresh_.Announce()) {
+                ::PostMessageW(hwnd_, kRefreshDevicesMessage, 0, 0);
+            }
+            break;
+        case EnvironmentNotice::Kind::Programs:
+            LogDebugTo(L"UI.Environment", L"网络程序列表：%d", notice.programCount);
+            if (programRefresh_.Announce()) {
+                ::PostMessageW(hwnd_, kRefreshProgramsMessage, 0, 0);
+            }
+            break;
+        case EnvironmentNotice::Kind::Traffic:
+            // The pages show no live traffic; the download test samples it.
+            break;
+    }
 }
 
 void CMainWnd::RefreshDeviceList() {

@@ -50,6 +50,7 @@ public:
 
     HWND GetEventWindow() const override { return hwnd_; }
     void OnModuleEvent(IModule* module, LPARAM extra) override;
+    void OnEnvironmentNotice(int moduleId, const EnvironmentNotice& notice) override;
     void Notify(const std::wstring& type, CJOVWnd* sender) override;
 
 private:

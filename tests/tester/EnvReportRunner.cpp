@@ -26,9 +26,7 @@ public:
             return false;
         }
         modules_.StartModule(MODULE_SPEED_BACKGROUND);
-        modules_.GetModuleAs<CLanScan>(MODULE_LAN_SCAN)->SetNotifyWindow(hwnd_);
         modules_.StartModule(MODULE_LAN_SCAN);
-        modules_.GetModuleAs<CNetworkConnection>(MODULE_NETWORK_CONNECTION)->SetNotifyWindow(hwnd_);
         modules_.StartModule(MODULE_NETWORK_CONNECTION);
         modules_.StartModule(MODULE_AUTHENTICATION);
         ::SetTimer(hwnd_, kPollTimer, 200, nullptr);
@@ -51,16 +49,24 @@ public:
 private:
     // As the tester's window does, without starting successors.
     void OnModuleEventMessage(WPARAM wp, LPARAM lp) override {
+        EnvironmentNotice notice;
+        switch (modules_.TakeNotice(wp, &notice)) {
+            case CModuleTable::NoticeArrival::Taken:
+                if (notice.kind == EnvironmentNotice::Kind::Programs) {
+                    programsListed_ = true;
+                }
+                return;
+            case CModuleTable::NoticeArrival::Dropped:
+                return;
+            case CModuleTable::NoticeArrival::None:
+                break;
+        }
         if (IModule* module = modules_.TakeModuleEvent(wp)) {
             OnModuleEvent(module, lp);
         }
     }
 
     bool OnRunnerMessage(UINT msg, WPARAM wp, LPARAM) override {
-        if (msg == tester::NetworkProgramUpdateMsg()) {
-            programsListed_ = true;
-            return true;
-        }
         if (msg == WM_TIMER && wp == kPollTimer) {
             MaybeSend();
             return true;

@@ -1,6 +1,8 @@
 // Modules 14, 15 and 16 under Wine: the program list against real processes
 // this test starts, the LAN scan with a prober that answers from a table, and
-// the background monitor's fallback source.
+// the background monitor's fallback source. Each module is held by a module
+// manager, as in the tester, and its announcements arrive at a message sink
+// through the manager's one hand-off message.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -18,6 +20,7 @@
 #include "modules/LanScan.h"
 #include "StackReservation.h"
 #include "modules/Messages.h"
+#include "modules/ModuleManager.h"
 #include "modules/NetworkConnection.h"
 #include "modules/SpeedBackground.h"
 #include "win/Holders.h"
@@ -50,7 +53,13 @@ public:
         MSG msg;
         while (::PeekMessageW(&msg, hwnd_, 0, 0, PM_REMOVE)) {
             ++counts_[msg.message];
+            params_[msg.message].push_back(msg.wParam);
         }
+    }
+    // The WPARAMs of the messages of that kind taken so far, in order.
+    std::vector<WPARAM> Params(UINT message) {
+        Drain();
+        return params_[message];
     }
     int Count(UINT message) {
         Drain();
@@ -60,7 +69,56 @@ public:
 private:
     HWND hwnd_ = nullptr;
     std::map<UINT, int> counts_;
+    std::map<UINT, std::vector<WPARAM>> params_;
 };
+
+// The prober the next LAN scan module is made with (null: the system's).
+std::unique_ptr<ILanProber> g_nextProber;
+
+std::unique_ptr<IModule> CreateEnvironmentModule(int id) {
+    switch (id) {
+        case MODULE_SPEED_BACKGROUND:
+            return std::make_unique<CSpeedBackground>();
+        case MODULE_LAN_SCAN:
+            return std::make_unique<CLanScan>(std::move(g_nextProber));
+        case MODULE_NETWORK_CONNECTION:
+            return std::make_unique<CNetworkConnection>();
+        default:
+            return nullptr;
+    }
+}
+
+// A module manager whose hand-off messages go to a message sink, as the
+// tester's window receives them.
+class SinkResponder : public IEventResponser {
+public:
+    explicit SinkResponder(HWND window) : window_(window) {}
+    HWND GetEventWindow() const override { return window_; }
+    void OnModuleEvent(IModule*, LPARAM) override {}
+
+private:
+    HWND window_;
+};
+
+struct ManagedModules {
+    explicit ManagedModules(HWND sink) : responder(sink) {
+        manager.SetModuleFactory(&CreateEnvironmentModule);
+        manager.SetEventResponser(&responder);
+        manager.SetCreateOnDemand(true);
+    }
+    template <typename T>
+    T& Get(int id) {
+        return *manager.GetModuleAs<T>(id);
+    }
+
+    SinkResponder responder;
+    CModuleManager manager;  // after the responder: cut off from it first
+};
+
+// The one hand-off message every announcement arrives with.
+UINT HandOff() {
+    return tester::EventResponserDispathMsg();
+}
 
 std::wstring DirectoryOfThisProgram() {
     wchar_t path[MAX_PATH];
@@ -100,11 +158,11 @@ TEST(NetworkConnectionWin, ListsEachDummyOnceInPidOrderAndClosesThemAll) {
     }
 
     MessageSink sink;
-    CNetworkConnection programs;
-    programs.SetNotifyWindow(sink.Get());
+    ManagedModules modules(sink.Get());
+    CNetworkConnection& programs = modules.Get<CNetworkConnection>(MODULE_NETWORK_CONNECTION);
     EXPECT_TRUE(programs.HasUdpTable());
     programs.GetRequestUrl();
-    UINT update = tester::NetworkProgramUpdateMsg();
+    UINT update = HandOff();
     ASSERT_GE(sink.WaitFor(update, 1, 30000), 1);
 
     std::vector<NetworkProgram> list = programs.GetPrograms();
@@ -272,8 +330,9 @@ TEST(LanScanWin, AllProbesInFlightTogetherEachDeviceAnnouncedOnce) {
         RendezvousProber* probe = prober.get();
         MessageSink sink;
         {
-            CLanScan scan(std::move(prober));
-            scan.SetNotifyWindow(sink.Get());
+            g_nextProber = std::move(prober);
+            ManagedModules modules(sink.Get());
+            CLanScan& scan = modules.Get<CLanScan>(MODULE_LAN_SCAN);
             EXPECT_EQ(scan.GetRequestUrl(), L"");
             EXPECT_EQ(scan.GetLocalAddress(), L"192.0.2.23");
             EXPECT_EQ(scan.GetProbeCount(), 254u);
@@ -302,8 +361,17 @@ TEST(LanScanWin, AllProbesInFlightTogetherEachDeviceAnnouncedOnce) {
                 EXPECT_EQ(d.name, octet == 1 ? L"router.lan" : L"");
             }
             EXPECT_EQ(ips.size(), c.answering.size());
-            EXPECT_EQ(sink.Count(tester::FoundLanDeviceMsg()),
-                      static_cast<int>(c.answering.size()));
+            EXPECT_EQ(sink.Count(HandOff()), static_cast<int>(c.answering.size()));
+            // Each announcement carries its device as a value.
+            std::set<std::wstring> announced;
+            for (WPARAM wp : sink.Params(HandOff())) {
+                EnvironmentNotice notice;
+                ASSERT_EQ(modules.manager.TakeNotice(wp, &notice),
+                          CModuleTable::NoticeArrival::Taken);
+                EXPECT_EQ(notice.kind, EnvironmentNotice::Kind::LanDevice);
+                announced.insert(notice.device.ip);
+            }
+            EXPECT_EQ(announced, ips);
         }
     }
 }
@@ -391,7 +459,8 @@ TEST(LanScanWin, SecondStartWhileScanningIsIgnoredAndALaterOneScansAgain) {
 
 TEST(SpeedBackgroundWin, SamplesAndNotifiesEverySecond) {
     MessageSink sink;
-    CSpeedBackground monitor;
+    ManagedModules modules(sink.Get());
+    CSpeedBackground& monitor = modules.Get<CSpeedBackground>(MODULE_SPEED_BACKGROUND);
     // Wine has no "Network Interface" performance object: the interface
     // table is the source there.
     EXPECT_NE(monitor.GetSource(), CSpeedBackground::Source::None);
@@ -403,9 +472,13 @@ TEST(SpeedBackgroundWin, SamplesAndNotifiesEverySecond) {
     EXPECT_TRUE(monitor.SampleRates(received, sent));
     EXPECT_GE(received, 0);
     EXPECT_GE(sent, 0);
-    monitor.AddNotifyWindow(sink.Get());
     monitor.GetRequestUrl();
-    EXPECT_GE(sink.WaitFor(tester::SpeedMonitorNotifyMsg(), 2, 30000), 2);
+    EXPECT_GE(sink.WaitFor(HandOff(), 2, 30000), 2);
+    for (WPARAM wp : sink.Params(HandOff())) {
+        EnvironmentNotice notice;
+        ASSERT_EQ(modules.manager.TakeNotice(wp, &notice), CModuleTable::NoticeArrival::Taken);
+        EXPECT_EQ(notice.kind, EnvironmentNotice::Kind::Traffic);
+    }
 }
 
 }  // namespace

@@ -213,6 +213,68 @@ TEST_F(ModuleTableTest, EventsWithoutAReplyFollowTheRunsOfTheirModule) {
     }
 }
 
+EnvironmentNotice DeviceNotice(const wchar_t* ip) {
+    EnvironmentNotice notice;
+    notice.kind = EnvironmentNotice::Kind::LanDevice;
+    notice.device = envrules::LanDevice{ip, L"0A:1B:2C:3D:00:01", L"router.lan"};
+    return notice;
+}
+
+TEST_F(ModuleTableTest, NoticesTravelAsValuesInOrderUnderTheirTicket) {
+    ASSERT_TRUE(table.DeliverNotice(2, DeviceNotice(L"192.0.2.1"), post));
+    ASSERT_TRUE(table.DeliverNotice(2, DeviceNotice(L"192.0.2.7"), post));
+    ASSERT_EQ(posted.size(), 2u);
+    EXPECT_EQ(posted[0], table.CurrentTicket(2));
+    EXPECT_EQ(posted[1], table.CurrentTicket(2));
+    for (const wchar_t* ip : {L"192.0.2.1", L"192.0.2.7"}) {
+        EnvironmentNotice notice;
+        ASSERT_EQ(table.TakeNotice(posted[0], &notice), CModuleTable::NoticeArrival::Taken);
+        EXPECT_EQ(notice.device.ip, ip);
+        EXPECT_EQ(notice.device.name, L"router.lan");
+    }
+    // Both taken: a further event of that ticket is no notice's.
+    EXPECT_EQ(table.TakeNotice(posted[0], nullptr), CModuleTable::NoticeArrival::None);
+}
+
+TEST_F(ModuleTableTest, ANoticeIsTakenOnlyWhileItsTicketIsCurrent) {
+    using NoticeArrival = CModuleTable::NoticeArrival;
+    struct Case {
+        const char* name;
+        std::function<void(CModuleTable&)> between;  // after delivery, before arrival
+        NoticeArrival arrival;
+    } cases[] = {
+        {"nothing happened", [](CModuleTable&) {}, NoticeArrival::Taken},
+        {"the module started anew", [](CModuleTable& t) { t.BeginRun(2); },
+         NoticeArrival::Dropped},
+    };
+    for (const auto& c : cases) {
+        posted.clear();
+        ASSERT_TRUE(table.DeliverNotice(2, DeviceNotice(L"192.0.2.9"), post)) << c.name;
+        c.between(table);
+        EnvironmentNotice notice;
+        EXPECT_EQ(table.TakeNotice(posted.at(0), &notice), c.arrival) << c.name;
+        // Taken or dropped, it is gone from the queue.
+        EXPECT_EQ(table.TakeNotice(posted.at(0), &notice), NoticeArrival::None) << c.name;
+    }
+}
+
+TEST_F(ModuleTableTest, ANoticeOfAMissingModuleOrAFailedPostIsNotQueued) {
+    // Module 15 is not in the table.
+    EXPECT_FALSE(table.DeliverNotice(MODULE_LAN_SCAN, DeviceNotice(L"192.0.2.1"), post));
+    EXPECT_FALSE(table.DeliverNotice(2, DeviceNotice(L"192.0.2.1"), nullptr));
+    EXPECT_TRUE(posted.empty());
+    ModuleTicket ticket = table.CurrentTicket(2);
+    EXPECT_FALSE(table.DeliverNotice(2, DeviceNotice(L"192.0.2.1"),
+                                     [](const ModuleTicket&) { return false; }));
+    EXPECT_EQ(table.TakeNotice(ticket, nullptr), CModuleTable::NoticeArrival::None);
+}
+
+TEST_F(ModuleTableTest, ClearingDropsQueuedNotices) {
+    ASSERT_TRUE(table.DeliverNotice(2, DeviceNotice(L"192.0.2.1"), post));
+    table.Clear();
+    EXPECT_EQ(table.TakeNotice(posted.at(0), nullptr), CModuleTable::NoticeArrival::None);
+}
+
 // Module 2 that runs `during` while it decodes a reply, as the UI thread
 // may do while a request thread decodes.
 class InterruptedModule : public CAuthentication {

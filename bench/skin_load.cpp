@@ -20,8 +20,8 @@
 
 #include "BenchCommon.h"
 #include "GalleryWindows.h"
-#include "document/JOVSkinManager.h"
-#include "window/JOVWndSkin.h"
+#include "JOVSkinManager.h"
+#include "JOVWndSkin.h"
 
 namespace {
 

@@ -194,48 +194,26 @@ private:
     bool ok_;
 };
 
-// A COM interface pointer released when the holder goes. Moving hands the
-// reference on; Share() is the one way to take a second reference.
+// A COM interface pointer released when the holder goes.
 template <typename T>
 class ComPtr {
 public:
     ComPtr() = default;
-    // Adopts a reference the caller already owns (no AddRef).
-    explicit ComPtr(T* adopt) : p_(adopt) {}
     ComPtr(const ComPtr&) = delete;
     ComPtr& operator=(const ComPtr&) = delete;
-    ComPtr(ComPtr&& other) noexcept : p_(other.p_) { other.p_ = nullptr; }
-    ComPtr& operator=(ComPtr&& other) noexcept {
-        if (this != &other) {
-            Reset(other.p_);
-            other.p_ = nullptr;
+    ~ComPtr() {
+        if (p_) {
+            p_->Release();
         }
-        return *this;
     }
-    ~ComPtr() { Reset(); }
-
-    // A holder of its own reference to `p` (AddRef); empty for null.
-    static ComPtr Share(T* p) {
-        if (p) {
-            p->AddRef();
-        }
-        return ComPtr(p);
-    }
-
     T* Get() const { return p_; }
     T* operator->() const { return p_; }
-    explicit operator bool() const { return p_ != nullptr; }
-    // Releases the held reference and adopts `adopt`.
-    void Reset(T* adopt = nullptr) {
-        T* old = p_;
-        p_ = adopt;
-        if (old) {
-            old->Release();
-        }
-    }
     // For out-parameters of calls that hand over a new reference.
     T** Put() {
-        Reset();
+        if (p_) {
+            p_->Release();
+            p_ = nullptr;
+        }
         return &p_;
     }
     void** PutVoid() { return reinterpret_cast<void**>(Put()); }

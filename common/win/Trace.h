@@ -65,11 +65,4 @@ inline void TraceReason(const wchar_t* component, const std::wstring& reason) {
     }
 }
 
-// An exception caught where foreign code calls in (a window procedure, a
-// thread's entry): traced with the system's "unhandled exception" error.
-inline void TraceException(const wchar_t* component, const wchar_t* where) {
-    constexpr DWORD kUnhandledException = 574;  // ERROR_UNHANDLED_EXCEPTION
-    TraceFailure(component, where, kUnhandledException);
-}
-
 }  // namespace win

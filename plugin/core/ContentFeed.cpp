@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "HostProtocol.h"
-#include "net/JOVXmlDoc.h"
+#include "JOVXmlDoc.h"
 #include "Utf8.h"
 
 namespace plugin {

@@ -1,7 +1,7 @@
 #include "FastConfig.h"
 
 #include "HostProtocol.h"
-#include "document/JOVSkinElement.h"
+#include "JOVSkinElement.h"
 
 namespace plugin {
 

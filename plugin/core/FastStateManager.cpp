@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "HostProtocol.h"
-#include "net/JOVXmlDoc.h"
+#include "JOVXmlDoc.h"
 
 namespace plugin {
 

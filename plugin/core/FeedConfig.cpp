@@ -2,7 +2,7 @@
 
 #include "FastConfig.h"
 #include "HostProtocol.h"
-#include "document/JOVSkinElement.h"
+#include "JOVSkinElement.h"
 
 namespace plugin {
 

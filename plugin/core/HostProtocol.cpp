@@ -2,8 +2,8 @@
 
 #include <climits>
 
-#include "net/JOVXmlDoc.h"
-#include "base/SkinText.h"
+#include "JOVXmlDoc.h"
+#include "SkinText.h"
 
 namespace plugin {
 

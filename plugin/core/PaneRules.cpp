@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "HostProtocol.h"
-#include "net/JOVXmlDoc.h"
-#include "base/SkinText.h"
+#include "JOVXmlDoc.h"
+#include "SkinText.h"
 
 namespace plugin {
 

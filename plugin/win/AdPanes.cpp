@@ -2,10 +2,10 @@
 
 #include <exception>
 
-#include "controls/JOVButton.h"
-#include "frame/JOVLayouts.h"
-#include "media/JOVNetImg.h"
-#include "document/JOVSkinElement.h"
+#include "JOVButton.h"
+#include "JOVLayouts.h"
+#include "JOVNetImg.h"
+#include "JOVSkinElement.h"
 #include "PaneUtil.h"
 #include "PictureLinks.h"
 

@@ -12,7 +12,7 @@
 #include "BaseThread.h"
 #include "ContentFeed.h"
 #include "FeedConfig.h"
-#include "net/JOVHttp.h"
+#include "JOVHttp.h"
 #include "PluginPane.h"
 
 class CJOVNetImg;

@@ -4,9 +4,9 @@
 #include <cwctype>
 #include <exception>
 
-#include "frame/JOVLayouts.h"
-#include "media/JOVNetImg.h"
-#include "document/JOVSkinElement.h"
+#include "JOVLayouts.h"
+#include "JOVNetImg.h"
+#include "JOVSkinElement.h"
 #include "PaneUtil.h"
 #include "PictureLinks.h"
 

@@ -13,8 +13,8 @@
 
 #include "BaseThread.h"
 #include "ContentFeed.h"
-#include "controls/JOVButton.h"
-#include "net/JOVHttp.h"
+#include "JOVButton.h"
+#include "JOVHttp.h"
 #include "PluginPane.h"
 
 // The panes that show content, the text-slot pane among them: a button

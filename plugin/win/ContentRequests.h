@@ -11,7 +11,7 @@
 #include <string>
 
 #include "BaseThread.h"
-#include "net/JOVHttp.h"
+#include "JOVHttp.h"
 #include "PaneContext.h"
 
 class CMainFrame;

@@ -2,10 +2,10 @@
 
 #include <memory>
 
-#include "frame/JOVDialog.h"
-#include "controls/JOVFunctionControl.h"
-#include "document/JOVSkinManager.h"
-#include "window/JOVWndSkin.h"
+#include "JOVDialog.h"
+#include "JOVFunctionControl.h"
+#include "JOVSkinManager.h"
+#include "JOVWndSkin.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "controls/JOVFunctionControl.h"
+#include "JOVFunctionControl.h"
 #include "PaneContext.h"
 
 class CFunctionControl : public CJOVFunctionControl {

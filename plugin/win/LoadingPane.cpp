@@ -1,6 +1,6 @@
 #include "LoadingPane.h"
 
-#include "controls/JOVProgressBar.h"
+#include "JOVProgressBar.h"
 #include "OverlayModel.h"
 #include "PaneUtil.h"
 

@@ -2,7 +2,7 @@
 
 #include "AdPanes.h"
 #include "FrameLayout.h"
-#include "net/JOVHttp.h"
+#include "JOVHttp.h"
 #include "PaneUtil.h"
 #include "PanesLeft.h"
 #include "PageStrip.h"

@@ -2,10 +2,10 @@
 
 #include <exception>
 
-#include "media/JOVBrowserWnd.h"
-#include "controls/JOVButton.h"
-#include "media/JOVNetImg.h"
-#include "document/JOVSkinElement.h"
+#include "JOVBrowserWnd.h"
+#include "JOVButton.h"
+#include "JOVNetImg.h"
+#include "JOVSkinElement.h"
 #include "PaneUtil.h"
 #include "PictureLinks.h"
 

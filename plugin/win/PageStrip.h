@@ -10,7 +10,7 @@
 
 #include "AdPanes.h"
 #include "BaseThread.h"
-#include "net/JOVHttp.h"
+#include "JOVHttp.h"
 #include "PluginPane.h"
 
 class CPane_ScrollAD_SHHZ_ShowAD;

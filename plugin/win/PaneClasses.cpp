@@ -4,9 +4,9 @@
 
 #include "AdPanes.h"
 #include "ContentPanes.h"
-#include "window/JOVControlFactory.h"
-#include "media/JOVNetImg.h"
-#include "document/JOVSkinElement.h"
+#include "JOVControlFactory.h"
+#include "JOVNetImg.h"
+#include "JOVSkinElement.h"
 #include "LoadingPane.h"
 #include "PageStrip.h"
 #include "PanesFasted.h"

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "window/JOVWnd.h"
+#include "JOVWnd.h"
 
 namespace plugin {
 

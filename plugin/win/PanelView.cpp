@@ -2,8 +2,8 @@
 
 #include "ContentRequests.h"
 #include "Dialogs.h"
-#include "controls/JOVFunctionControl.h"
-#include "frame/JOVLayouts.h"
+#include "JOVFunctionControl.h"
+#include "JOVLayouts.h"
 #include "LoadingPane.h"
 #include "MainFrame.h"
 #include "PaneUtil.h"

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "document/JOVSkinElement.h"
+#include "JOVSkinElement.h"
 #include "PaneUtil.h"
 
 using plugin::IsWnd;

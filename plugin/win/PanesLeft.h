@@ -6,8 +6,8 @@
 
 #include <windows.h>
 
-#include "controls/JOVButton.h"
-#include "net/JOVHttp.h"
+#include "JOVButton.h"
+#include "JOVHttp.h"
 #include "PaneRules.h"
 #include "PluginPane.h"
 

@@ -1,7 +1,7 @@
 #include "PanesRight.h"
 
-#include "controls/JOVFunctionControl.h"
-#include "controls/JOVProgressBar.h"
+#include "JOVFunctionControl.h"
+#include "JOVProgressBar.h"
 #include "PaneUtil.h"
 
 using plugin::SetWndText;

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "controls/JOVButton.h"
+#include "JOVButton.h"
 #include "PaneRules.h"
 #include "PluginPane.h"
 

@@ -2,9 +2,9 @@
 
 #include <cwctype>
 
-#include "controls/JOVButton.h"
-#include "media/JOVNetImg.h"
-#include "document/JOVSkinElement.h"
+#include "JOVButton.h"
+#include "JOVNetImg.h"
+#include "JOVSkinElement.h"
 
 namespace plugin {
 

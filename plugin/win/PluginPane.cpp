@@ -2,9 +2,9 @@
 
 #include <memory>
 
-#include "window/JOVControlFactory.h"
-#include "frame/JOVLayouts.h"
-#include "document/JOVSkinElement.h"
+#include "JOVControlFactory.h"
+#include "JOVLayouts.h"
+#include "JOVSkinElement.h"
 
 CJOVWnd* CPluginPane::CreateControl(const CJOVSkinElement* element) {
     if (!element || element->IsComment()) {

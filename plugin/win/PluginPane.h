@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "controls/JOVPane.h"
+#include "JOVPane.h"
 #include "PaneContext.h"
 
 class CPluginPane : public CJOVPane {

@@ -4,7 +4,7 @@
 
 #include "AppConfig.h"
 #include "DumpReport.h"
-#include "document/JOVSkinManager.h"
+#include "JOVSkinManager.h"
 #include "Log.h"
 #include "ui/MainWnd.h"
 #include "ui/PaintProbe.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "frame/JOVLayouts.h"
+#include "JOVLayouts.h"
 
 // One site of the website list; a site the user added shows its delete
 // button while the pointer is over the item, and carries itself as that

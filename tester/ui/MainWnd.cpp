@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "media/JOVBrowserWnd.h"
-#include "document/JOVSkinManager.h"
-#include "base/SkinText.h"
+#include "JOVBrowserWnd.h"
+#include "JOVSkinManager.h"
+#include "SkinText.h"
 #include "app/AppConfig.h"
 #include "app/HostHandshake.h"
 #include "app/Log.h"

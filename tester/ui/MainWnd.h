@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "window/JOVControlFactory.h"
-#include "frame/JOVFrameWnd.h"
-#include "frame/JOVLayouts.h"
+#include "JOVControlFactory.h"
+#include "JOVFrameWnd.h"
+#include "JOVLayouts.h"
 #include "modules/EnvironmentRules.h"
 #include "modules/EventResponser.h"
 #include "modules/ModServerBusy.h"

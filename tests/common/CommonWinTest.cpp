@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "win/Holders.h"
 #include "win/SystemLibrary.h"
 #include "win/Thread.h"
 #include "win/Trace.h"
@@ -146,41 +145,3 @@ TEST(TraceTest, SaysTheComponentTheCallAndTheSystemErrorAndKeepsTheLastError) {
 }
 
 }  // namespace
-
-namespace {
-
-// Counts its references; "released" once the count reaches zero.
-class CountedUnknown : public IUnknown {
-public:
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** out) override {
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs; }
-    ULONG STDMETHODCALLTYPE Release() override { return --refs; }
-    ULONG refs = 1;
-};
-
-}  // namespace
-
-TEST(ComPtrTest, EveryReferenceIsReleasedExactlyOnce) {
-    CountedUnknown a, b;
-    {
-        win::ComPtr<IUnknown> held(&a);  // adopts the first reference
-        EXPECT_TRUE(held);
-        win::ComPtr<IUnknown> shared = win::ComPtr<IUnknown>::Share(&a);
-        EXPECT_EQ(a.refs, 2u);
-        win::ComPtr<IUnknown> moved(std::move(shared));
-        EXPECT_FALSE(shared);
-        EXPECT_EQ(a.refs, 2u);
-        moved = win::ComPtr<IUnknown>(&b);  // releases a's second reference
-        EXPECT_EQ(a.refs, 1u);
-        held.Reset();
-        EXPECT_EQ(a.refs, 0u);
-        EXPECT_FALSE(held);
-        *moved.Put() = nullptr;  // Put releases what was held first
-        EXPECT_EQ(b.refs, 0u);
-    }
-    EXPECT_EQ(a.refs, 0u);
-    EXPECT_TRUE(!win::ComPtr<IUnknown>::Share(nullptr));
-}

@@ -7,7 +7,7 @@
 
 #include "ContentFeed.h"
 #include "FeedConfig.h"
-#include "document/JOVSkinDocument.h"
+#include "JOVSkinDocument.h"
 
 namespace {
 

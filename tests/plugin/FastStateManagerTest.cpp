@@ -9,7 +9,7 @@
 #include "FakeHost.h"
 #include "FastConfig.h"
 #include "FastStateManager.h"
-#include "document/JOVSkinDocument.h"
+#include "JOVSkinDocument.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "FastConfig.h"
-#include "document/JOVSkinDocument.h"
+#include "JOVSkinDocument.h"
 #include "PaneRules.h"
 
 namespace {

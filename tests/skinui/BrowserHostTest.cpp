@@ -16,11 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "media/JOVBrowserWnd.h"
-#include "media/JOVFlashWnd.h"
-#include "frame/JOVFrameWnd.h"
-#include "document/JOVSkinManager.h"
-#include "window/JOVWndSkin.h"
+#include "JOVBrowserWnd.h"
+#include "JOVFrameWnd.h"
+#include "JOVSkinManager.h"
+#include "JOVWndSkin.h"
 #include "TempDir.h"
 #include "WindowShot.h"
 #include "ZipBuilder.h"

@@ -1,8 +1,8 @@
 // The function table read from "ROOT/FUNCDEFINE".
 #include <gtest/gtest.h>
 
-#include "controls/JOVFunctionControl.h"
-#include "document/JOVSkinDocument.h"
+#include "JOVFunctionControl.h"
+#include "JOVSkinDocument.h"
 
 namespace {
 

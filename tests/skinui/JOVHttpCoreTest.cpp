@@ -1,4 +1,4 @@
-#include "net/JOVHttpCore.h"
+#include "JOVHttpCore.h"
 
 #include <gtest/gtest.h>
 

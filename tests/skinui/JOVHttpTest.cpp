@@ -1,6 +1,6 @@
 // The HTTP client against a loopback server (JOVHttpFixture.py), with a
 // message-only window as its owner and a bounded message pump.
-#include "net/JOVHttp.h"
+#include "JOVHttp.h"
 
 #include <gtest/gtest.h>
 

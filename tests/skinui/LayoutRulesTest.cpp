@@ -1,9 +1,9 @@
 // Layout containers' arithmetic and the markup colour rule.
-#include "window/JOVLayoutRules.h"
+#include "JOVLayoutRules.h"
 
 #include <gtest/gtest.h>
 
-#include "window/JOVTextLayout.h"
+#include "JOVTextLayout.h"
 
 using namespace skinui;
 

@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "frame/JOVFrameWnd.h"
-#include "frame/JOVLayouts.h"
-#include "document/JOVSkinManager.h"
+#include "JOVFrameWnd.h"
+#include "JOVLayouts.h"
+#include "JOVSkinManager.h"
 #include "TempDir.h"
 #include "ZipBuilder.h"
 

@@ -1,6 +1,6 @@
 // The picture rotator's rules: list text, body limits, switch buttons, fade
 // and picture placement.
-#include "media/JOVNetImgRules.h"
+#include "JOVNetImgRules.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // (NetImgFixture.py): failing pictures dropped, rotation and fade, switch
 // buttons, hover, click notifications, a new list or destruction during a
 // download, shared pictures, animated pictures; a screenshot for people.
-#include "media/JOVNetImg.h"
+#include "JOVNetImg.h"
 
 #include <gtest/gtest.h>
 
@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "frame/JOVFrameWnd.h"
-#include "document/JOVSkinManager.h"
+#include "JOVFrameWnd.h"
+#include "JOVSkinManager.h"
 #include "TempDir.h"
 #include "WindowShot.h"
 #include "ZipBuilder.h"

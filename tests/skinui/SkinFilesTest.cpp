@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "document/JOVSkinDocument.h"
-#include "document/JOVSkinFiles.h"
+#include "JOVSkinDocument.h"
+#include "JOVSkinFiles.h"
 #include "TempDir.h"
 #include "ZipBuilder.h"
 

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <functional>
 
-#include "document/JOVSkinManager.h"
+#include "JOVSkinManager.h"
 #include "TempDir.h"
 #include "ZipBuilder.h"
 

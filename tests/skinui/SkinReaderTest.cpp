@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "document/JOVSkinDocument.h"
-#include "document/JOVSkinFonts.h"
+#include "JOVSkinDocument.h"
+#include "JOVSkinFonts.h"
 
 namespace {
 

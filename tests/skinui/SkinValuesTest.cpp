@@ -2,8 +2,8 @@
 
 #include <climits>
 
-#include "document/JOVSkinDocument.h"
-#include "base/SkinValues.h"
+#include "JOVSkinDocument.h"
+#include "SkinValues.h"
 
 namespace skinui {
 namespace {

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "controls/JOVProgressModel.h"
-#include "window/JOVTextLayout.h"
+#include "JOVProgressModel.h"
+#include "JOVTextLayout.h"
 
 using namespace skinui;
 

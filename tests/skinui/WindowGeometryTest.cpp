@@ -1,7 +1,7 @@
 // Layout, region, nine-grid, hit-test and state arithmetic of the skin windows.
 #include <gtest/gtest.h>
 
-#include "window/JOVGeometry.h"
+#include "JOVGeometry.h"
 
 using namespace skinui;
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "net/JOVXmlDoc.h"
+#include "JOVXmlDoc.h"
 
 namespace {
 

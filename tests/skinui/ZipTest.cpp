@@ -3,10 +3,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "document/JOVZipReader.h"
+#include "JOVZipReader.h"
 #include "TempDir.h"
 #include "ZipBuilder.h"
-#include "document/ZipEntryName.h"
+#include "ZipEntryName.h"
 
 namespace skinui {
 namespace {

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "GalleryWindows.h"
-#include "document/JOVSkinManager.h"
-#include "window/JOVWndSkin.h"
+#include "JOVSkinManager.h"
+#include "JOVWndSkin.h"
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     bool fromResource = false, openDialog = false;

@@ -2,11 +2,11 @@
 
 #include <commctrl.h>
 
-#include "controls/JOVButton.h"
-#include "controls/JOVPane.h"
-#include "controls/JOVProgressBar.h"
-#include "controls/JOVProgressModel.h"
-#include "document/JOVSkinManager.h"
+#include "JOVButton.h"
+#include "JOVPane.h"
+#include "JOVProgressBar.h"
+#include "JOVProgressModel.h"
+#include "JOVSkinManager.h"
 
 namespace gallery {
 

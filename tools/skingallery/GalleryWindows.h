@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "frame/JOVDialog.h"
-#include "frame/JOVFrameWnd.h"
-#include "controls/JOVFunctionControl.h"
+#include "JOVDialog.h"
+#include "JOVFrameWnd.h"
+#include "JOVFunctionControl.h"
 
 namespace gallery {
 

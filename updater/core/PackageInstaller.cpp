@@ -4,10 +4,10 @@
 #include <set>
 #include <vector>
 
-#include "document/JOVZipReader.h"
+#include "JOVZipReader.h"
 #include "Sha256.h"
 #include "UpdaterText.h"
-#include "document/ZipEntryName.h"
+#include "ZipEntryName.h"
 
 namespace updater {
 

@@ -7,7 +7,7 @@
 
 #include "PackageHash.h"
 #include "UpdateReply.h"
-#include "document/ZipPlatform.h"
+#include "ZipPlatform.h"
 
 namespace updater {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "document/ZipPlatform.h"
+#include "ZipPlatform.h"
 
 namespace updater {
 

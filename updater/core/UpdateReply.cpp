@@ -1,6 +1,6 @@
 #include "UpdateReply.h"
 
-#include "net/JOVXmlDoc.h"
+#include "JOVXmlDoc.h"
 #include "UpdaterText.h"
 
 namespace updater {

@@ -5,7 +5,7 @@
 #include <limits>
 #include <vector>
 
-#include "document/ZipEntryName.h"
+#include "ZipEntryName.h"
 
 namespace updater {
 

@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "InstallFilesWin.h"
-#include "window/JOVDraw.h"
-#include "document/JOVSkinElement.h"
+#include "JOVDraw.h"
+#include "JOVSkinElement.h"
 #include "PackageInstaller.h"
 #include "UpdateKeys.h"
 #include "UpdaterText.h"
 #include "Utf8.h"
-#include "document/ZipPlatform.h"
+#include "ZipPlatform.h"
 #include "win/Holders.h"
 #include "win/RunsUnderWine.h"
 #include "win/Trace.h"

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "InstallWorker.h"
-#include "frame/JOVFrameWnd.h"
-#include "net/JOVHttp.h"
+#include "JOVFrameWnd.h"
+#include "JOVHttp.h"
 #include "UpdateReply.h"
 
 namespace Gdiplus {

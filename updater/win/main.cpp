@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "ExceptionDump.h"
-#include "document/JOVSkinManager.h"
+#include "JOVSkinManager.h"
 #include "MainFrame.h"
 #include "win/Trace.h"
 

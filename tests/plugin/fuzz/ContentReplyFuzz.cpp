@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "ContentFeed.h"
-#include "media/JOVNetImgRules.h"
+#include "JOVNetImgRules.h"
 #include "PaneRules.h"
-#include "base/SkinText.h"
+#include "SkinText.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 
 #include "FastStateManager.h"
 #include "HostProtocol.h"
-#include "net/JOVXmlDoc.h"
+#include "JOVXmlDoc.h"
 #include "PaneRules.h"
-#include "base/SkinText.h"
+#include "SkinText.h"
 
 namespace {
 

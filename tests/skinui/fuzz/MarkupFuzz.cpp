@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "window/JOVTextLayout.h"
+#include "JOVTextLayout.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::wstring text;

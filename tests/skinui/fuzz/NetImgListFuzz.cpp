@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "media/JOVNetImgRules.h"
-#include "base/SkinText.h"
+#include "JOVNetImgRules.h"
+#include "SkinText.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <string>
 
-#include "document/JOVSkinDocument.h"
-#include "document/JOVSkinFonts.h"
-#include "base/SkinText.h"
+#include "JOVSkinDocument.h"
+#include "JOVSkinFonts.h"
+#include "SkinText.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::wstring text =

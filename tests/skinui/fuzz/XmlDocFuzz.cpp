@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
-#include "net/JOVXmlDoc.h"
-#include "base/SkinText.h"
+#include "JOVXmlDoc.h"
+#include "SkinText.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::wstring text =

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "document/JOVZipReader.h"
+#include "JOVZipReader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     CJOVZipReader zip;

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "base/SkinText.h"
-#include "document/ZipEntryName.h"
+#include "SkinText.h"
+#include "ZipEntryName.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "base/SkinText.h"
+#include "SkinText.h"
 #include "UpdateReply.h"
 #include "UpdaterText.h"
 

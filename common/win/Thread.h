@@ -22,9 +22,6 @@ public:
     explicit Event(Kind kind = Kind::ManualReset, bool signalled = false)
         : h_(::CreateEventW(nullptr, kind == Kind::ManualReset ? TRUE : FALSE,
                             signalled ? TRUE : FALSE, nullptr)) {}
-    // A named event (for waits shared with another object of the process).
-    Event(Kind kind, const wchar_t* name)
-        : h_(::CreateEventW(nullptr, kind == Kind::ManualReset ? TRUE : FALSE, FALSE, name)) {}
     Event(const Event&) = delete;
     Event& operator=(const Event&) = delete;
 

@@ -42,27 +42,26 @@ inline std::wstring FailureLine(const wchar_t* component, const wchar_t* call, D
     return line;
 }
 
-// Traces one failure; the error defaults to the calling thread's last error,
-// which the trace leaves as it found it.
-inline void TraceFailure(const wchar_t* component, const wchar_t* call,
-                         DWORD error = ::GetLastError()) {
-    const std::wstring line = FailureLine(component, call, error);
+// One line to the debugger's output and to the sink, when one is set.
+inline void EmitTraceLine(const std::wstring& line) {
     ::OutputDebugStringW((line + L"\n").c_str());
     if (TraceSink sink = TraceSinkSlot().load()) {
         sink(line.c_str());
     }
+}
+
+// Traces one failure; the error defaults to the calling thread's last error,
+// which the trace leaves as it found it.
+inline void TraceFailure(const wchar_t* component, const wchar_t* call,
+                         DWORD error = ::GetLastError()) {
+    EmitTraceLine(FailureLine(component, call, error));
     ::SetLastError(error);
 }
 
 // Traces why a step gave up when no system call failed ("update: the
 // version reply is not well-formed"), the same way.
 inline void TraceReason(const wchar_t* component, const std::wstring& reason) {
-    std::wstring line = component ? component : L"?";
-    line += L": " + reason;
-    ::OutputDebugStringW((line + L"\n").c_str());
-    if (TraceSink sink = TraceSinkSlot().load()) {
-        sink(line.c_str());
-    }
+    EmitTraceLine(std::wstring(component ? component : L"?") + L": " + reason);
 }
 
 }  // namespace win
